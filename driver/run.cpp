@@ -1,0 +1,207 @@
+#include "driver/run.h"
+
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include "driver/settings.h"
+#include "driver/status_line.h"
+#include "dxf/block_directory.h"
+#include "dxf/group_reader.h"
+#include "dxf/layer_table.h"
+#include "dxf/number_scan.h"
+#include "model/conversion.h"
+#include "model/part_model.h"
+#include "model/tx3_writer.h"
+
+namespace tarnex {
+
+namespace {
+
+constexpr std::size_t kMaxName = 99;  // names live in buffers of 100 characters
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Upper-cases and cuts a name at its first ".".
+std::string base_name(std::string name) {
+    if (auto dot = name.find('.'); dot != std::string::npos) name.resize(dot);
+    for (char& c : name) c = upper(c);
+    return name;
+}
+
+// False for input that cannot be an ASCII drawing: the binary form, NUL
+// bytes near the start, or a first line that is not a group code.
+bool looks_like_ascii_dxf(const std::string& raw) {
+    static constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
+    if (raw.compare(0, kBinarySentinel.size(), kBinarySentinel) == 0) return false;
+    const std::size_t end = std::min(raw.find('\x1a'), raw.size());
+    if (std::memchr(raw.data(), '\0', std::min<std::size_t>(end, 4096)) != nullptr) return false;
+    std::size_t pos = 0;
+    while (pos < end) {
+        std::size_t lf = raw.find('\n', pos);
+        std::size_t stop = std::min(lf == std::string::npos ? end : lf, end);
+        std::string line = raw.substr(pos, stop - pos);
+        std::erase(line, '\r');
+        bool blank = true;
+        for (char c : line) blank = blank && is_space(c);
+        if (!blank) return scan_long(line).has_value();
+        if (lf == std::string::npos) break;
+        pos = lf + 1;
+    }
+    return true;
+}
+
+class Run {
+public:
+    Run(FileSystem& fs, Console& console, AllocBudget& budget)
+        : fs_(fs), console_(console), budget_(budget), status_(console, budget) {}
+
+    int execute(const std::vector<std::string>& args);
+
+private:
+    int fail(const std::string& message) {
+        console_.err(message);
+        return 1;
+    }
+    int convert(const std::string& input_name, const std::string& output_name, std::string raw);
+
+    FileSystem& fs_;
+    Console& console_;
+    AllocBudget& budget_;
+    StatusLine status_;
+    RunSettings settings_;
+};
+
+int Run::execute(const std::vector<std::string>& args) {
+    console_.err("DXF to VELM converter version 1.01 14 Jan 1991\n");
+    console_.err("tarnex: ASCII DXF drawings to TX3 part files\n");
+
+    std::size_t i = 0;
+    while (i + 1 < args.size() && !args[i].empty() && args[i][0] == '-') {
+        if (args[i] == "-t") {
+            const std::string& value = args[++i];
+            if (auto number = scan_double(value)) {
+                settings_.tolerance = *number;
+            } else {
+                bool blank = true;
+                for (char c : value) blank = blank && is_space(c);
+                if (!blank) {
+                    console_.err("Error in tolerance " + value + "\n");
+                    settings_.tolerance = 0.0;
+                }
+            }
+        } else if (args[i] == "-s") {
+            const std::string& value = args[++i];
+            if (value.size() > kMaxName) return fail("Symbol file name too long (at most 99 characters): " + value + "\n");
+            settings_.symbol_file = base_name(value);
+        }
+        ++i;
+    }
+
+    if (i >= args.size()) {
+        console_.err("Need a file name\n");
+        prusage(console_);
+        return 1;
+    }
+
+    std::string input_name = args[i];
+    if (input_name.find('.') == std::string::npos) input_name += ".DXF";
+    if (input_name.size() > kMaxName)
+        return fail("Input file name too long (at most 99 characters): " + input_name + "\n");
+
+    ++i;
+    const std::string& output_arg = i < args.size() ? args[i] : input_name;
+    if (output_arg.size() > kMaxName)
+        return fail("Output file name too long (at most 99 characters): " + output_arg + "\n");
+    settings_.file_out_name = base_name(output_arg);
+    const std::string output_name = settings_.file_out_name + ".TX3";
+    if (output_name.size() > kMaxName)
+        return fail("Output file name too long (at most 99 characters): " + output_name + "\n");
+
+    std::optional<std::string> raw = fs_.read_file(input_name);
+    if (!raw) return fail("Error opening " + input_name + " for input\n");
+    if (!looks_like_ascii_dxf(*raw)) return fail(input_name + " is not an ASCII DXF file\n");
+    if (fs_.same_file(input_name, output_name))
+        return fail("Error opening " + output_name + " for output: it is the input file\n");
+
+    try {
+        return convert(input_name, output_name, std::move(*raw));
+    } catch (const FatalError& e) {
+        if (status_.status_length() > 0) console_.err("\n");
+        console_.err(e.message);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        console_.err("\nERROR: insuficient memory\n");
+        return 1;
+    }
+}
+
+int Run::convert(const std::string& input_name, const std::string& output_name, std::string raw) {
+    Tx3Output output(fs_);
+    if (!output.open(output_name)) return fail("Error opening " + output_name + " for output\n");
+
+    console_.err("Reading " + input_name + ", writing " + output_name + "\n");
+    GroupReader reader(std::move(raw));
+    LayerTable layers(status_, budget_);
+    BlockDirectory blocks(status_, budget_);
+    PartModel model(status_, budget_, settings_);
+    Conversion cx{status_, reader, layers, blocks, model, settings_, output};
+
+    status_.newline("Processing layer tables");
+    reader.position_table("LAYER");
+    layers.process_layers(reader);
+
+    status_.newline("scanning blocks");
+    reader.position_file("BLOCKS");
+    blocks.remember_blocks(reader);
+
+    status_.newline("Entities section");
+    output.write("Part name=\"DATABASE\"\r\n");
+    reader.position_file("ENTITIES");
+    dxf_part(cx, 0.0, 0.0, 0.0);
+    output.part_count = 1;
+
+    status_.newline("Creating blocks");
+    reader.position_file("BLOCKS");
+    dxf_blocks(cx);
+
+    for (int16_t k = output.part_count; k < Tx3Output::kPartsPerFile; ++k) output.write(kEmptyPart);
+    output.close();
+    status_.report_skipped();
+
+    const std::string& base = settings_.file_out_name;
+    std::string instructions = "Use FILE READ MULTI on:\n\t" + base + ".TX3 and create " + base + ".DT3\n";
+    for (int k = 1; k <= output.file_count; ++k) {
+        const std::string n = std::to_string(k);
+        instructions += "\t" + base + n + ".TX3 and create " + base + n + ".DT3\n";
+    }
+    console_.err(instructions);
+    return 0;
+}
+
+}  // namespace
+
+void prusage(Console& console) {
+    console.err(
+        "Usage: tarnex [modifier[s]] {input file} [output file]\n"
+        "where [modifier[s]] can be:\n"
+        "\t-t\t(tolerance) followed by a real number size\n"
+        "\t-s\t(text symbol) followed by the .DT3 file for text symbols\n"
+        "\t{input file}\tis the input file name\n"
+        "\t[output file]\tis the output file name (if left off, defaults\n"
+        "\t\tto the input file name with a different extension).\n");
+}
+
+int run(const std::vector<std::string>& args, FileSystem& fs, Console& console, AllocBudget& budget) {
+    Run r(fs, console, budget);
+    return r.execute(args);
+}
+
+int run(const std::vector<std::string>& args, FileSystem& fs, Console& console) {
+    AllocBudget budget;
+    return run(args, fs, console, budget);
+}
+
+}  // namespace tarnex

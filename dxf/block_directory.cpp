@@ -1,0 +1,43 @@
+#include "dxf/block_directory.h"
+
+namespace tarnex {
+
+void BlockDirectory::remember_blocks(GroupReader& reader) {
+    dxf_group g;
+    for (;;) {
+        if (reader.read_group(g) == 0) return;
+        if (g.is(0, "BLOCK")) {
+            do {
+                if (reader.read_group(g) == 0) return;
+            } while (g.code != 2);
+            status_.message(g.text_view());
+            add_block(g.text_view());
+        } else if (g.is(0, "ENDSEC")) {
+            return;
+        }
+    }
+}
+
+int16_t BlockDirectory::add_block(std::string_view name) {
+    if (full()) {
+        if (!full_reported_) {
+            status_.error("too many blocks: blocks after the 32766th are not converted");
+            full_reported_ = true;
+        }
+        return 0;
+    }
+    if (!budget_.take()) {
+        status_.mem_err();
+        return 0;
+    }
+    blocks_.push_back(block_rec{std::string(name)});
+    first_.try_emplace(std::string(name), static_cast<int32_t>(blocks_.size()) + 1);
+    return 1;
+}
+
+int16_t BlockDirectory::find_sub(std::string_view name) const {
+    auto it = first_.find(name);
+    return it == first_.end() ? 0 : static_cast<int16_t>(it->second);
+}
+
+}  // namespace tarnex

@@ -1,0 +1,163 @@
+#include "dxf/group_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dxf/number_scan.h"
+
+namespace tarnex {
+
+namespace {
+
+constexpr std::string_view kKeywords[2] = {"SECTION", "TABLE"};
+constexpr int kSection = 0;
+constexpr int kTable = 1;
+
+int16_t clamp16(int64_t v) {
+    return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
+}
+int32_t clamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// Copies one line of [begin, end) as a reader stores it: at most `cap`
+// characters, cut at a NUL byte.
+std::size_t line_extent(const char* begin, std::size_t length, std::size_t cap) {
+    std::size_t n = std::min(length, cap);
+    const void* nul = std::memchr(begin, '\0', n);
+    return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : n;
+}
+
+std::string_view stripped(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+int16_t kind_of_code(int16_t code) {
+    if (code >= 0 && code <= 9) return 3;
+    if ((code >= 10 && code <= 48) || (code >= 50 && code <= 58)) return 2;
+    if (code == 210 || code == 220 || code == 230) return 2;
+    return 1;
+}
+
+void strip(char* text) {
+    std::size_t len = std::strlen(text);
+    std::size_t lead = 0;
+    while (lead < len && text[lead] == ' ') ++lead;
+    if (lead > 0) {
+        std::memmove(text, text + lead, len - lead + 1);
+        len -= lead;
+    }
+    while (len > 0 && text[len - 1] == ' ') --len;
+    text[len] = '\0';
+}
+
+GroupReader::GroupReader(std::string raw) : data_(std::move(raw)) {
+    // Text-mode input: a 0x1A byte ends the file, CR bytes vanish.
+    if (auto eof = data_.find('\x1a'); eof != std::string::npos) data_.resize(eof);
+    data_.erase(std::remove(data_.begin(), data_.end(), '\r'), data_.end());
+}
+
+int16_t GroupReader::read_line(char* out) {
+    if (pos_ >= data_.size()) {
+        out[0] = '\0';
+        return 0;
+    }
+    const char* begin = data_.data() + pos_;
+    std::size_t rest = data_.size() - pos_;
+    const void* lf = std::memchr(begin, '\n', rest);
+    std::size_t length = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : rest;
+    std::size_t n = line_extent(begin, length, kMaxLine);
+    std::memcpy(out, begin, n);
+    out[n] = '\0';
+    pos_ += lf ? length + 1 : length;
+    return 1;
+}
+
+int16_t GroupReader::read_group(dxf_group& group) {
+    if (re_use_last_ == 1) {
+        group = last_group_;
+        re_use_last_ = 0;
+        return 1;
+    }
+    group.kind = 0;
+    if (read_line(group.text) == 0) return 0;
+    auto code = scan_long(group.text_view());
+    if (!code) {
+        // Nothing after a code line that is not a number is read in this pass.
+        pos_ = data_.size();
+        return 0;
+    }
+    group.code = clamp16(*code);
+    group.kind = kind_of_code(group.code);
+    if (read_line(group.text) == 0) return 0;
+    strip(group.text);
+    std::string_view text = group.text_view();
+    if (auto v = scan_long(text)) group.int_value = clamp32(*v);
+    if (auto v = scan_double(text)) group.real_value = *v;
+    last_group_ = group;
+    return 1;
+}
+
+bool GroupReader::scan_for(int keyword, std::string_view name) {
+    // Walks the groups from where the scan stopped, as a search from the start
+    // walks them, and records the first match of every (keyword, name).
+    if (found_[keyword].find(name) != found_[keyword].end()) return true;
+    const char* d = data_.data();
+    const std::size_t size = data_.size();
+    while (!scan_done_) {
+        std::size_t p = scan_pos_;
+        if (p >= size) {
+            scan_done_ = true;
+            break;
+        }
+        // Code line.
+        const char* lf = static_cast<const char*>(std::memchr(d + p, '\n', size - p));
+        std::size_t len = lf ? static_cast<std::size_t>(lf - (d + p)) : size - p;
+        char code_text[dxf_group::kTextCapacity];
+        std::size_t n = line_extent(d + p, len, kMaxLine);
+        std::memcpy(code_text, d + p, n);
+        code_text[n] = '\0';
+        auto code = scan_long(std::string_view(code_text, n));
+        p += lf ? len + 1 : len;
+        if (!code || p >= size) {
+            scan_done_ = true;
+            break;
+        }
+        // Value line.
+        lf = static_cast<const char*>(std::memchr(d + p, '\n', size - p));
+        len = lf ? static_cast<std::size_t>(lf - (d + p)) : size - p;
+        std::string_view text = stripped(std::string_view(d + p, line_extent(d + p, len, kMaxLine)));
+        p += lf ? len + 1 : len;
+        scan_pos_ = p;
+
+        int16_t c = clamp16(*code);
+        for (int k = 0; k < 2; ++k) {
+            if (expect_name_[k]) {
+                expect_name_[k] = false;
+                if (c == 2 && found_[k].find(text) == found_[k].end()) found_[k].emplace(std::string(text), p);
+            } else if (c == 0 && text == kKeywords[k]) {
+                expect_name_[k] = true;
+            }
+        }
+        if (found_[keyword].find(name) != found_[keyword].end()) return true;
+    }
+    return found_[keyword].find(name) != found_[keyword].end();
+}
+
+int16_t GroupReader::position(int keyword, std::string_view name) {
+    if (scan_for(keyword, name)) {
+        pos_ = found_[keyword].find(name)->second;
+        return 0;
+    }
+    pos_ = data_.size();
+    return 1;
+}
+
+int16_t GroupReader::position_file(std::string_view name) { return position(kSection, name); }
+int16_t GroupReader::position_table(std::string_view name) { return position(kTable, name); }
+
+}  // namespace tarnex

@@ -1,0 +1,79 @@
+// Reading the drawing group by group: a group is a code line and a value line.
+// The input is read once; CR bytes are dropped and a 0x1A byte ends it. The
+// passes of a run replay it from memory, and the positions of sections and
+// tables are found in one scan that every later positioning call reuses.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace tarnex {
+
+// One group as delivered to a reader.
+struct dxf_group {
+    static constexpr std::size_t kTextCapacity = 100;  // 99 characters and a terminator
+
+    int16_t kind = 0;  // 1 integer, 2 real, 3 text; 0 until a code was converted
+    int16_t code = 0;
+    int32_t int_value = 0;
+    double real_value = 0.0;
+    char text[kTextCapacity] = {};
+
+    std::string_view text_view() const { return std::string_view(text); }
+    bool is(int16_t c, std::string_view t) const { return code == c && text_view() == t; }
+};
+
+// Kind of value by group code alone.
+int16_t kind_of_code(int16_t code);
+
+// Removes the leading and trailing blanks (spaces only) of a NUL-terminated text in place.
+void strip(char* text);
+
+class GroupReader {
+public:
+    static constexpr std::size_t kMaxLine = dxf_group::kTextCapacity - 1;
+
+    // `raw` is the file as stored; it is cleaned (CR dropped, cut at 0x1A) here.
+    explicit GroupReader(std::string raw);
+
+    // Delivers the next group into `group`: 1 when delivered, 0 at the end of
+    // the input or at a code line that is not a number (which ends the pass).
+    int16_t read_group(dxf_group& group);
+
+    // One-group push-back: the next read_group delivers the last group again.
+    void push_back() { re_use_last_ = 1; }
+    int16_t re_use_last() const { return re_use_last_; }
+    const dxf_group& last_group() const { return last_group_; }
+
+    // Rewind and position just after the name group of a section / table;
+    // 0 when found, 1 when not (the input is then at its end).
+    int16_t position_file(std::string_view name);
+    int16_t position_table(std::string_view name);
+
+    // The cleaned input (for diagnostics and tests).
+    std::string_view data() const { return data_; }
+
+private:
+    // Reads one line into `out` (cut to kMaxLine characters and at a NUL
+    // byte); 0 when the input was already at its end.
+    int16_t read_line(char* out);
+    int16_t position(int keyword, std::string_view name);
+    bool scan_for(int keyword, std::string_view name);
+
+    std::string data_;
+    std::size_t pos_ = 0;
+    int16_t re_use_last_ = 0;
+    dxf_group last_group_;
+
+    // Section and table index: the first place where a search from the start
+    // for (keyword, name) succeeds, filled by one forward scan that goes only
+    // as far as it has been asked to.
+    std::map<std::string, std::size_t, std::less<>> found_[2];
+    std::size_t scan_pos_ = 0;
+    bool scan_done_ = false;
+    bool expect_name_[2] = {false, false};
+};
+
+}  // namespace tarnex

@@ -1,0 +1,66 @@
+#include "dxf/layer_table.h"
+
+namespace tarnex {
+
+void LayerTable::process_layers(GroupReader& reader) {
+    dxf_group g;
+    for (;;) {
+        if (reader.read_group(g) == 0) return;
+        if (g.code != 0) continue;
+        if (g.text_view() != "LAYER") return;  // ENDTAB, or anything else: the table is over
+        int16_t colour = 1;
+        std::string name;
+        for (;;) {
+            if (reader.read_group(g) == 0) return;  // an entry cut off by the end is not stored
+            if (g.code == 0) break;
+            if (g.code == 62) colour = static_cast<int16_t>(g.int_value);
+            else if (g.code == 2) name.assign(g.text_view());
+        }
+        status_.message(name);
+        store_layer(colour, name);
+        reader.push_back();
+    }
+}
+
+bool LayerTable::room_for_one() {
+    if (layers_.size() >= kMaxLayers) {
+        if (!full_reported_) {
+            status_.error("too many layers: layer table full");
+            full_reported_ = true;
+        }
+        return false;
+    }
+    return true;
+}
+
+int16_t LayerTable::store_layer(int16_t colour, std::string_view name) {
+    if (name.empty()) return 0;
+    if (!room_for_one()) return 0;
+    if (!budget_.take()) {
+        status_.mem_err();
+        return 0;
+    }
+    layers_.push_back(layer_rec{std::string(name), colour});
+    first_.try_emplace(std::string(name), static_cast<int32_t>(layers_.size()));
+    return 1;
+}
+
+int16_t LayerTable::convert_layer(std::string_view name, int16_t& colour) {
+    if (auto it = first_.find(name); it != first_.end()) {
+        if (colour > 0) colour = layers_[static_cast<std::size_t>(it->second) - 1].colour;
+        return static_cast<int16_t>(it->second);
+    }
+    if (colour > 0) colour = 1;
+    if (layers_.size() >= kMaxLayers) {
+        // No number is left for a new name; it shares the last one.
+        room_for_one();
+        return static_cast<int16_t>(kMaxLayers);
+    }
+    int16_t number = static_cast<int16_t>(layers_.size() + 1);
+    if (!budget_.take()) return number;  // not stored: the next use is new again
+    layers_.push_back(layer_rec{std::string(name), 1});
+    first_.emplace(std::string(name), number);
+    return number;
+}
+
+}  // namespace tarnex

@@ -1,0 +1,50 @@
+// Layer names to layer numbers (1-based positions in table order, then in the
+// order names are first met in entities), with each layer's colour.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/alloc_budget.h"
+#include "driver/status_line.h"
+#include "dxf/group_reader.h"
+#include "dxf/name_index.h"
+
+namespace tarnex {
+
+struct layer_rec {
+    std::string name;
+    int16_t colour = 1;
+};
+
+class LayerTable {
+public:
+    // Layer numbers are 16-bit: the table holds at most this many layers.
+    static constexpr std::size_t kMaxLayers = 32767;
+
+    LayerTable(StatusLine& status, AllocBudget& budget) : status_(status), budget_(budget) {}
+
+    // Reads the LAYER table at the reader's position.
+    void process_layers(GroupReader& reader);
+    // Appends a layer; 1 when stored, 0 when not (empty name, no memory, table full).
+    int16_t store_layer(int16_t colour, std::string_view name);
+    // The layer number of a name (added on first use); a positive `colour`
+    // is replaced by the layer's colour.
+    int16_t convert_layer(std::string_view name, int16_t& colour);
+
+    const std::vector<layer_rec>& layers() const { return layers_; }
+
+private:
+    bool room_for_one();
+
+    StatusLine& status_;
+    AllocBudget& budget_;
+    std::vector<layer_rec> layers_;
+    // Name to the number of its first record.
+    NameIndex first_;
+    bool full_reported_ = false;
+};
+
+}  // namespace tarnex

@@ -1,0 +1,31 @@
+// Steps every entity converter shares: starting an entity with the default
+// layer and colour, and the layer (8) and colour (62) groups.
+#pragma once
+
+#include "dxf/group_reader.h"
+#include "model/conversion.h"
+
+namespace tarnex {
+
+inline void begin_entity(Conversion& cx, std::string_view status_text) {
+    cx.model.colour = PartModel::def_colour;
+    cx.model.layer = PartModel::def_layer;
+    cx.status.message(status_text);
+}
+
+// Group 8 sets the layer (and the layer's colour unless the entity gave its
+// own); group 62 sets the entity's own colour, kept negative while the entity
+// is read so that a later layer group does not replace it. True when handled.
+inline bool take_attribute(Conversion& cx, const dxf_group& g) {
+    if (g.code == 8) {
+        cx.model.layer = cx.layers.convert_layer(g.text_view(), cx.model.colour);
+        return true;
+    }
+    if (g.code == 62) {
+        cx.model.colour = static_cast<int16_t>(-static_cast<int64_t>(g.int_value));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace tarnex

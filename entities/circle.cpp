@@ -1,0 +1,106 @@
+// CIRCLE and ARC: centre, radius, angles and extrusion direction, stored as
+// three points (centre and two points on the curve) and a circle naming them.
+#include <cmath>
+
+#include "entities/attributes.h"
+#include "entities/entities.h"
+
+namespace tarnex {
+
+namespace {
+
+constexpr double kDegree = 0.017453292519943295;
+
+}  // namespace
+
+void rotate(double x, double y, double z, double& rx, double& ry, double& rz, double nx, double ny, double nz) {
+    const double s = nx * nx + ny * ny;
+    if (!(nx == 1.0 || nx == -1.0 || ny == 1.0 || ny == -1.0 || nz == 1.0 || nz == -1.0)) {
+        const double k = std::sqrt(1.0 / (nz * nz + s));
+        nx *= k;
+        ny *= k;
+        nz *= k;
+    }
+    double ox, oy, oz;
+    if ((nx == 0.0 && ny == 0.0) || nz == 1.0 || nz == -1.0) {
+        if (nz > 0.0) {
+            ox = x;
+            oy = y;
+            oz = z;
+        } else {
+            ox = -x;
+            oy = y;
+            oz = -z;
+        }
+    } else if (nz == 0.0 || nx == 1.0 || nx == -1.0 || ny == 1.0 || ny == -1.0) {
+        ox = nx * z - ny * x;
+        oy = nx * x + ny * z;
+        oz = y;
+    } else {
+        const double g = std::sqrt(1.0 / s);
+        const double h = s / nz;
+        const double k = std::sqrt(1.0 / (h * h + s));
+        ox = -x * ny * g - y * nx * k + z * nx;
+        oy = x * nx * g - y * ny * k + z * ny;
+        oz = y * h * k + z * nz;
+    }
+    rx = ox;
+    ry = oy;
+    rz = oz;
+}
+
+int16_t dxf_circle(Conversion& cx, double x_offset, double y_offset, double z_offset) {
+    begin_entity(cx, "Circle");
+    double cx0 = 0.0, cy0 = 0.0, cz0 = 0.0, r = 0.0, start = 0.0, end = 0.0;
+    double nx = 0.0, ny = 0.0, nz = 1.0;
+    dxf_group g;
+    for (;;) {
+        if (cx.reader.read_group(g) == 0) return 0;
+        if (g.code == 0) break;
+        if (take_attribute(cx, g)) continue;
+        switch (g.code) {
+            case 10: cx0 = g.real_value; break;
+            case 20: cy0 = g.real_value; break;
+            case 30: cz0 = g.real_value; break;
+            case 40: r = g.real_value; break;
+            case 50: start = g.real_value * kDegree; break;
+            case 51: end = g.real_value * kDegree; break;
+            case 210: nx = g.real_value; break;
+            case 220: ny = g.real_value; break;
+            case 230: nz = g.real_value; break;
+            default: break;
+        }
+    }
+    cx.reader.push_back();
+    if (r == 0.0) {
+        cx.status.error("zero radius");
+        return 0;
+    }
+    // A direction of no length has no plane: take the drawing's own.
+    if (nx == 0.0 && ny == 0.0 && nz == 0.0) nz = 1.0;
+
+    double ax, ay, az, bx, by, bz, ccx, ccy, ccz;
+    const bool full = start == end;
+    if (full) {
+        rotate(cx0 + r, cy0, cz0, ax, ay, az, nx, ny, nz);
+        rotate(cx0, cy0 - r, cz0, bx, by, bz, nx, ny, nz);
+    } else {
+        rotate(cx0 + r * std::cos(start), cy0 + r * std::sin(start), cz0, ax, ay, az, nx, ny, nz);
+        rotate(cx0 + r * std::cos(end), cy0 + r * std::sin(end), cz0, bx, by, bz, nx, ny, nz);
+    }
+    rotate(cx0, cy0, cz0, ccx, ccy, ccz, nx, ny, nz);
+
+    PartModel& m = cx.model;
+    int16_t c = m.add_point(ccx + x_offset, ccy + y_offset, ccz + z_offset);
+    if (c == 0) return 0;
+    int16_t a = m.add_point(ax + x_offset, ay + y_offset, az + z_offset);
+    if (a == 0) return 0;
+    int16_t b = m.add_point(bx + x_offset, by + y_offset, bz + z_offset);
+    if (b == 0) return 0;
+    int16_t stored = full ? m.add_circle(c, a, b, 0, 0) : m.add_circle(c, a, b, b, a);
+    if (stored == 0) return 0;
+    m.circle_count = static_cast<int16_t>(m.circle_count + 1);
+    return 1;
+}
+
+}  // namespace tarnex

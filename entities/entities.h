@@ -1,0 +1,36 @@
+// Entity converters. Each is called after the code-0 group that names its
+// entity, reads the entity's groups up to the next code-0 group, stores the
+// geometry in the part model and hands that code-0 group back to the entity
+// loop. Offsets are added to the coordinates read (the negated base point in
+// a block). Result 1 when handled, 0 when the input ended first or a store
+// failed; the code-0 group is handed back in either case, so that a failed
+// store never costs the entity that follows.
+#pragma once
+
+#include <cstdint>
+
+#include "model/conversion.h"
+
+namespace tarnex {
+
+int16_t dxf_line(Conversion& cx, double x_offset, double y_offset, double z_offset);
+int16_t dxf_point(Conversion& cx, double x_offset, double y_offset, double z_offset);
+int16_t dxf_plane(Conversion& cx, double x_offset, double y_offset, double z_offset);
+int16_t dxf_circle(Conversion& cx, double x_offset, double y_offset, double z_offset);
+int16_t dxf_polyline(Conversion& cx, double x_offset, double y_offset, double z_offset);
+int16_t dxf_insert(Conversion& cx, double x_offset, double y_offset, double z_offset);
+int16_t dxf_dimension(Conversion& cx, double x_offset, double y_offset, double z_offset);
+int16_t dxf_text(Conversion& cx, double x_offset, double y_offset, double z_offset);
+
+// The point (x, y, z) of the plane with extrusion direction (nx, ny, nz), in
+// drawing coordinates. The results may be the input variables.
+void rotate(double x, double y, double z, double& rx, double& ry, double& rz, double nx, double ny, double nz);
+
+// Polyline sequence readers: vertices to lines, or control points to a curve.
+int16_t add_polyline(Conversion& cx, double x_offset, double y_offset, double z_offset, int16_t flags);
+int16_t add_curve(Conversion& cx, double x_offset, double y_offset, double z_offset, std::size_t curve, int16_t flags);
+
+// Symbol number of a character in the symbol file (0: none) and its scale.
+int get_ascii(int character, double& scale);
+
+}  // namespace tarnex

@@ -1,0 +1,82 @@
+// INSERT and DIMENSION: a reference to the part of a block, placed at a point
+// with a matrix. Neither starts from the default layer and colour: the
+// placement point takes what the previous entity left current.
+#include <cmath>
+
+#include "entities/entities.h"
+
+namespace tarnex {
+
+namespace {
+
+constexpr double kDegree = 0.017453292519943295;
+
+struct BlockName {
+    std::string_view whole;  // not kept past the group
+    char reference[9] = {};
+    int16_t part_number = 0;
+};
+
+// Group 2: the block's whole name is looked up, its first 8 characters name the reference.
+void take_block_name(Conversion& cx, const dxf_group& g, BlockName& block) {
+    cx.status.message(g.text_view());
+    std::string_view name = g.text_view();
+    std::size_t n = std::min<std::size_t>(name.size(), 8);
+    name.copy(block.reference, n);
+    block.reference[n] = '\0';
+    block.part_number = cx.blocks.find_sub(name);
+}
+
+// Stores the reference; the code-0 group is handed back whatever the outcome.
+int16_t place(Conversion& cx, const BlockName& block, double x, double y, double z, const double (&matrix)[9]) {
+    cx.reader.push_back();
+    if (block.part_number == 0) {
+        cx.status.error("insert not found");
+        return 1;
+    }
+    return cx.model.add_sub(x, y, z, matrix, block.part_number, block.reference) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int16_t dxf_insert(Conversion& cx, double x_offset, double y_offset, double z_offset) {
+    cx.status.message("Insert");
+    double x = 0.0, y = 0.0, z = 0.0, sx = 1.0, sy = 1.0, sz = 1.0, r = 0.0;
+    BlockName block;
+    dxf_group g;
+    for (;;) {
+        if (cx.reader.read_group(g) == 0) return 1;  // cut off: nothing stored
+        if (g.code == 0) break;
+        switch (g.code) {
+            case 2: take_block_name(cx, g, block); break;
+            case 8: cx.layers.convert_layer(g.text_view(), cx.model.colour); break;
+            case 10: x = g.real_value + x_offset; break;
+            case 20: y = g.real_value + y_offset; break;
+            case 30: z = g.real_value + z_offset; break;
+            case 41: sx = g.real_value; break;
+            case 42: sy = g.real_value; break;
+            case 43: sz = g.real_value; break;
+            case 50: r = g.real_value * kDegree; break;
+            default: break;
+        }
+    }
+    const double c = std::cos(r), s = std::sin(r);
+    const double matrix[9] = {sx * c, sx * s, 0.0, -sy * s, sy * c, 0.0, 0.0, 0.0, sz};
+    return place(cx, block, x, y, z, matrix);
+}
+
+int16_t dxf_dimension(Conversion& cx, double x_offset, double y_offset, double z_offset) {
+    cx.status.message("Dimension");
+    BlockName block;
+    dxf_group g;
+    for (;;) {
+        if (cx.reader.read_group(g) == 0) return 1;
+        if (g.code == 0) break;
+        if (g.code == 2) take_block_name(cx, g, block);
+        else if (g.code == 8) cx.layers.convert_layer(g.text_view(), cx.model.colour);
+    }
+    static constexpr double kIdentity[9] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+    return place(cx, block, x_offset, y_offset, z_offset, kIdentity);
+}
+
+}  // namespace tarnex

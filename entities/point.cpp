@@ -1,0 +1,27 @@
+// POINT: one point of the part.
+#include "entities/attributes.h"
+#include "entities/entities.h"
+
+namespace tarnex {
+
+int16_t dxf_point(Conversion& cx, double x_offset, double y_offset, double z_offset) {
+    begin_entity(cx, "Point");
+    double x = 0.0, y = 0.0, z = 0.0;
+    dxf_group g;
+    for (;;) {
+        if (cx.reader.read_group(g) == 0) return 0;
+        if (g.code == 0) break;
+        if (take_attribute(cx, g)) continue;
+        switch (g.code) {
+            case 10: x = g.real_value + x_offset; break;
+            case 20: y = g.real_value + y_offset; break;
+            case 30: z = g.real_value + z_offset; break;
+            default: break;
+        }
+    }
+    cx.model.add_point(x, y, z);
+    cx.reader.push_back();
+    return 1;
+}
+
+}  // namespace tarnex

@@ -1,0 +1,137 @@
+#include "model/part_model.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <new>
+
+namespace tarnex {
+
+namespace {
+
+constexpr const char* kKindNames[] = {"points", "lines", "planes", "circles", "subparts", "curves"};
+
+}  // namespace
+
+bool PartModel::room(Kind kind, std::size_t in_use) {
+    if (in_use < static_cast<std::size_t>(kMaxRecords)) return true;
+    if (!full_reported_[kind]) {
+        full_reported_[kind] = true;
+        std::string text = "part full: ";
+        text += kKindNames[kind];
+        status_.error(text);
+    }
+    return false;
+}
+
+bool PartModel::allocate() {
+    if (budget_.take()) return true;
+    status_.mem_err();
+    return false;
+}
+
+// Appends to a list, turning an exhausted heap into a refused store.
+template <typename List, typename Rec>
+static bool append(PartModel& model, List& list, Rec&& rec) {
+    if (!model.allocate()) return false;
+    try {
+        list.push_back(std::forward<Rec>(rec));
+    } catch (const std::bad_alloc&) {
+        model.status().mem_err();
+        return false;
+    }
+    return true;
+}
+
+int16_t PartModel::add_point(double x, double y, double z) {
+    if (int32_t n = index_.find(points, x, y, z); n != 0) return static_cast<int16_t>(n);
+    if (!room(kPoints, points.size())) return 0;
+    if (!append(*this, points, point_rec{x, y, z, layer, abs16(colour)})) return 0;
+    point_count = static_cast<int16_t>(points.size());
+    index_.add(point_count, x, y, z);
+    return point_count;
+}
+
+int16_t PartModel::add_line(double x1, double y1, double z1, double x2, double y2, double z2) {
+    int16_t start = add_point(x1, y1, z1);
+    if (start == 0) return 0;
+    int16_t end = add_point(x2, y2, z2);
+    if (end == 0) return 0;
+    if (!room(kLines, lines.size())) return 0;
+    if (!append(*this, lines, line_rec{start, end, layer, abs16(colour)})) return 0;
+    line_count = static_cast<int16_t>(lines.size());
+    return 1;
+}
+
+int16_t PartModel::add_plane(int32_t first, int32_t second) {
+    // Faces are what the format numbers; their pairs are not counted.
+    if (!room(kPlanes, static_cast<std::size_t>(plane_count))) return 0;
+    return append(*this, planes,
+                  plane_rec{static_cast<int16_t>(first), static_cast<int16_t>(second), layer, abs16(colour)})
+               ? 1
+               : 0;
+}
+
+int16_t PartModel::add_circle(int16_t p1, int16_t p2, int16_t p3, int16_t p4, int16_t p5) {
+    if (!room(kCircles, circles.size())) return 0;
+    return append(*this, circles, circle_rec{{p1, p2, p3, p4, p5}, layer, abs16(colour)}) ? 1 : 0;
+}
+
+void PartModel::convert_sub_num(int16_t part_number, int16_t& sub_num, int16_t& file_num) const {
+    int32_t k = (static_cast<int32_t>(part_number) - 1) / kPartsPerFile;
+    file_num = static_cast<int16_t>(settings_.symbol_file.empty() ? k + 1 : k + 2);
+    sub_num = static_cast<int16_t>(part_number - kPartsPerFile * k);
+}
+
+int16_t PartModel::add_sub(double x, double y, double z, const double (&m)[9], int16_t part_number,
+                           std::string_view name) {
+    int16_t point = add_point(x, y, z);
+    if (point == 0) return 0;
+    if (!room(kSubparts, subs.size())) return 0;
+    sub_rec rec{};
+    rec.point = point;
+    std::copy(std::begin(m), std::end(m), rec.matrix);
+    convert_sub_num(part_number, rec.sub_num, rec.file_num);
+    std::size_t n = std::min<std::size_t>(name.size(), 8);
+    std::memcpy(rec.name, name.data(), n);
+    rec.name[n] = '\0';
+    if (!append(*this, subs, rec)) return 0;
+    sub_count = static_cast<int16_t>(subs.size());
+    return 1;
+}
+
+int16_t PartModel::add_text(double x, double y, double z, const double (&m)[9], int16_t sub_num, int character,
+                            double scale) {
+    int16_t point = add_point(x, y, z);
+    if (point == 0) return 0;
+    if (!room(kSubparts, subs.size())) return 0;
+    sub_rec rec{};
+    rec.point = point;
+    for (int i = 0; i < 9; ++i) rec.matrix[i] = m[i] * scale;
+    rec.sub_num = sub_num;
+    rec.file_num = 1;
+    rec.name[0] = static_cast<char>(character & 0xff);
+    rec.name[1] = '\0';
+    if (!append(*this, subs, rec)) return 0;
+    sub_count = static_cast<int16_t>(subs.size());
+    return 1;
+}
+
+int16_t PartModel::add_curve_rec() {
+    if (!room(kCurves, curves.size())) return 0;
+    return append(*this, curves, curve_rec{{}, layer, abs16(colour)}) ? 1 : 0;
+}
+
+void PartModel::reset() {
+    points.clear();
+    lines.clear();
+    planes.clear();
+    circles.clear();
+    subs.clear();
+    curves.clear();
+    point_count = line_count = plane_count = circle_count = sub_count = curve_count = 0;
+    index_.clear();
+    std::fill(std::begin(full_reported_), std::end(full_reported_), false);
+}
+
+}  // namespace tarnex

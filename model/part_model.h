@@ -1,0 +1,82 @@
+// The part being converted: points, lines, faces, circles, sub-part
+// references and curves, all referring to geometry by point number. Records
+// keep the order in which they were stored, which is the order of output.
+//
+// A part holds at most 32,767 points and 32,767 records of each kind, since
+// the TX3 format numbers them in 16 bits: a store past that fails like a
+// store without memory, reported once per part and kind.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "driver/alloc_budget.h"
+#include "driver/settings.h"
+#include "driver/status_line.h"
+#include "model/point_index.h"
+#include "model/records.h"
+
+namespace tarnex {
+
+class PartModel {
+public:
+    static constexpr int16_t kMaxRecords = 32767;
+    static constexpr int16_t kPartsPerFile = 96;
+
+    PartModel(StatusLine& status, AllocBudget& budget, const RunSettings& settings)
+        : status_(status), budget_(budget), settings_(settings) {
+        index_.reset(settings.tolerance);
+    }
+
+    // Current attributes and their defaults.
+    int16_t layer = 1;
+    int16_t colour = 1;
+    static constexpr int16_t def_layer = 1;
+    static constexpr int16_t def_colour = 1;
+
+    std::vector<point_rec> points;
+    std::vector<line_rec> lines;
+    std::vector<plane_rec> planes;
+    std::vector<circle_rec> circles;
+    std::vector<sub_rec> subs;
+    std::vector<curve_rec> curves;
+
+    int16_t point_count = 0;
+    int16_t line_count = 0;
+    int16_t plane_count = 0;   // faces, raised by the face converter
+    int16_t circle_count = 0;  // raised by the circle converter
+    int16_t sub_count = 0;
+    int16_t curve_count = 0;   // raised by the polyline converter
+
+    int16_t add_point(double x, double y, double z);
+    int16_t add_line(double x1, double y1, double z1, double x2, double y2, double z2);
+    int16_t add_plane(int32_t first, int32_t second);
+    int16_t add_circle(int16_t p1, int16_t p2, int16_t p3, int16_t p4, int16_t p5);
+    void convert_sub_num(int16_t part_number, int16_t& sub_num, int16_t& file_num) const;
+    int16_t add_sub(double x, double y, double z, const double (&m)[9], int16_t part_number, std::string_view name);
+    int16_t add_text(double x, double y, double z, const double (&m)[9], int16_t sub_num, int character, double scale);
+    // Appends an empty curve with the current attributes; 0 when it cannot.
+    int16_t add_curve_rec();
+
+    // Room for one more record of a kind, reported once per part when full.
+    enum Kind { kPoints, kLines, kPlanes, kCircles, kSubparts, kCurves, kKinds };
+    bool room(Kind kind, std::size_t in_use);
+    // Takes one record allocation, reporting a refusal as missing memory.
+    bool allocate();
+
+    // Empties every list and counter after the part is written; point numbers start at 1 again.
+    void reset();
+
+    const RunSettings& settings() const { return settings_; }
+    StatusLine& status() { return status_; }
+
+private:
+    StatusLine& status_;
+    AllocBudget& budget_;
+    const RunSettings& settings_;
+    PointIndex index_;
+    bool full_reported_[kKinds] = {};
+};
+
+}  // namespace tarnex

@@ -1,0 +1,161 @@
+#include "model/point_index.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace tarnex {
+
+namespace {
+
+// Below this magnitude two coordinates may differ and still have a difference
+// whose square is 0; above it neighbouring values differ by more than that.
+const double kTiny = std::ldexp(1.0, -480);
+// Smallest half-width of a grid cell: differences below it may square to a
+// subnormal or 0, so the computed distance may be much smaller than the difference.
+const double kMinHalfCell = std::ldexp(1.0, -500);
+// Cell numbers stay within this range so that dividing by the cell width
+// rounds by far less than a cell.
+const double kCellRange = std::ldexp(1.0, 48);
+
+uint64_t mix(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+uint64_t exact_part(double c) {
+    if (std::fabs(c) < kTiny) return 0;  // 0.0, -0.0 and the tiny values alike
+    return std::bit_cast<uint64_t>(c);
+}
+
+}  // namespace
+
+void PointIndex::reset(double tolerance) {
+    clear();
+    tolerance_ = tolerance;
+    if (!(tolerance >= 0.0)) mode_ = Mode::kNone;  // negative or NaN: never merge
+    else if (tolerance == 0.0) mode_ = Mode::kExact;
+    else {
+        mode_ = Mode::kGrid;
+        cell_ = 2.0 * std::fmax(tolerance, kMinHalfCell);
+    }
+}
+
+void PointIndex::clear() {
+    for (uint32_t s : used_) slots_[s].head = -1;
+    used_.clear();
+    next_.clear();
+    loose_.clear();
+}
+
+bool PointIndex::key_of(double x, double y, double z, Key& key) const {
+    if (mode_ == Mode::kExact) {
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
+        key = Key{exact_part(x), exact_part(y), exact_part(z)};
+        return true;
+    }
+    double q[3] = {x / cell_, y / cell_, z / cell_};
+    uint64_t k[3];
+    for (int i = 0; i < 3; ++i) {
+        if (!(std::fabs(q[i]) < kCellRange)) return false;
+        k[i] = static_cast<uint64_t>(static_cast<int64_t>(std::floor(q[i])));
+    }
+    key = Key{k[0], k[1], k[2]};
+    return true;
+}
+
+std::size_t PointIndex::slot_for(const Key& key) const {
+    std::size_t mask = slots_.size() - 1;
+    std::size_t s = mix(key.a ^ mix(key.b ^ mix(key.c))) & mask;
+    while (slots_[s].head >= 0 && !(slots_[s].key == key)) s = (s + 1) & mask;
+    return s;
+}
+
+void PointIndex::grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{Key{0, 0, 0}, -1, -1});
+    used_.clear();
+    for (const Slot& slot : old) {
+        if (slot.head < 0) continue;
+        std::size_t s = slot_for(slot.key);
+        slots_[s] = slot;
+        used_.push_back(static_cast<uint32_t>(s));
+    }
+}
+
+int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t head, double x, double y, double z,
+                                int32_t below) const {
+    for (int32_t n = head; n != 0 && n < below; n = next_[static_cast<std::size_t>(n)]) {
+        const point_rec& p = points[static_cast<std::size_t>(n) - 1];
+        if (distance(p.x, p.y, p.z, x, y, z) <= tolerance_) return n;
+    }
+    return 0;
+}
+
+int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double y, double z) const {
+    if (mode_ == Mode::kNone || points.empty()) return 0;
+    if (std::isnan(x) || std::isnan(y) || std::isnan(z)) return 0;  // never within any distance
+    Key key;
+    if (!key_of(x, y, z, key)) {
+        if (mode_ == Mode::kExact) return 0;
+        // Fits no cell: compare with every point, as a plain walk does.
+        for (std::size_t i = 0; i < points.size(); ++i)
+            if (distance(points[i].x, points[i].y, points[i].z, x, y, z) <= tolerance_)
+                return static_cast<int32_t>(i + 1);
+        return 0;
+    }
+    if (slots_.empty()) return mode_ == Mode::kGrid ? first_match_loose(points, x, y, z) : 0;
+    if (mode_ == Mode::kExact) {
+        std::size_t s = slot_for(key);
+        return slots_[s].head < 0 ? 0 : first_match(points, slots_[s].head, x, y, z, INT32_MAX);
+    }
+    int32_t best = first_match_loose(points, x, y, z);
+    int32_t below = best == 0 ? INT32_MAX : best;
+    for (int64_t da = -1; da <= 1; ++da)
+        for (int64_t db = -1; db <= 1; ++db)
+            for (int64_t dc = -1; dc <= 1; ++dc) {
+                Key k{key.a + static_cast<uint64_t>(da), key.b + static_cast<uint64_t>(db),
+                      key.c + static_cast<uint64_t>(dc)};
+                std::size_t s = slot_for(k);
+                if (slots_[s].head < 0) continue;
+                int32_t n = first_match(points, slots_[s].head, x, y, z, below);
+                if (n != 0) below = n;
+            }
+    return below == INT32_MAX ? 0 : below;
+}
+
+int32_t PointIndex::first_match_loose(const std::vector<point_rec>& points, double x, double y, double z) const {
+    for (int32_t n : loose_) {
+        const point_rec& p = points[static_cast<std::size_t>(n) - 1];
+        if (distance(p.x, p.y, p.z, x, y, z) <= tolerance_) return n;
+    }
+    return 0;
+}
+
+void PointIndex::add(int32_t number, double x, double y, double z) {
+    if (mode_ == Mode::kNone) return;
+    if (std::isnan(x) || std::isnan(y) || std::isnan(z)) return;
+    Key key;
+    if (!key_of(x, y, z, key)) {
+        if (mode_ == Mode::kGrid) loose_.push_back(number);
+        return;
+    }
+    if ((used_.size() + 1) * 2 > slots_.size()) grow();
+    if (next_.size() <= static_cast<std::size_t>(number)) next_.resize(static_cast<std::size_t>(number) + 1, 0);
+    std::size_t s = slot_for(key);
+    Slot& slot = slots_[s];
+    if (slot.head < 0) {
+        slot = Slot{key, number, number};
+        used_.push_back(static_cast<uint32_t>(s));
+    } else {
+        next_[static_cast<std::size_t>(slot.tail)] = number;
+        slot.tail = number;
+    }
+}
+
+}  // namespace tarnex

@@ -1,0 +1,57 @@
+// Index of the points of a part for merging: finds the lowest-numbered
+// stored point within the tolerance, the same point a walk of the whole list
+// from the first point finds, without comparing against every point.
+//
+// Tolerance 0 merges only points whose distance is exactly 0: their
+// coordinates are equal or differ by less than the smallest difference whose
+// square is not 0, so points are keyed by their coordinates with such tiny
+// values taken as 0. A positive tolerance uses a grid of cells twice the
+// tolerance wide: a point within it lies in the same or a neighbouring cell.
+// Points that fit no cell (infinite, far out) are compared one by one.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/records.h"
+
+namespace tarnex {
+
+class PointIndex {
+public:
+    void reset(double tolerance);
+    void clear();
+    // Number (1-based) of the first stored point within the tolerance, 0 if none.
+    int32_t find(const std::vector<point_rec>& points, double x, double y, double z) const;
+    // Records point `number` (the last of `points`).
+    void add(int32_t number, double x, double y, double z);
+
+private:
+    enum class Mode { kNone, kExact, kGrid };
+    struct Key {
+        uint64_t a, b, c;
+        bool operator==(const Key&) const = default;
+    };
+    struct Slot {
+        Key key;
+        int32_t head;  // -1: empty
+        int32_t tail;
+    };
+
+    bool key_of(double x, double y, double z, Key& key) const;
+    int32_t first_match(const std::vector<point_rec>& points, int32_t head, double x, double y, double z,
+                        int32_t below) const;
+    int32_t first_match_loose(const std::vector<point_rec>& points, double x, double y, double z) const;
+    std::size_t slot_for(const Key& key) const;
+    void grow();
+
+    Mode mode_ = Mode::kExact;
+    double tolerance_ = 0.0;
+    double cell_ = 0.0;
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> used_;
+    std::vector<int32_t> next_;   // next point number in the same cell, 0: none
+    std::vector<int32_t> loose_;  // points that fit no cell, ascending
+};
+
+}  // namespace tarnex

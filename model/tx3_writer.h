@@ -1,0 +1,62 @@
+// The TX3 part file format: a finished part written as its seven sections,
+// and the set of output files of a run (the main file, then continuation
+// files of 96 parts each). Every line ends in CR LF.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "driver/file_system.h"
+#include "driver/settings.h"
+#include "driver/status_line.h"
+#include "model/part_model.h"
+
+namespace tarnex {
+
+// A failure that ends the run: the message is shown as it stands, status 1.
+struct FatalError {
+    std::string message;
+};
+
+// The output files of a run and the count of parts in the current one.
+class Tx3Output {
+public:
+    static constexpr int16_t kPartsPerFile = 96;
+
+    explicit Tx3Output(FileSystem& fs) : fs_(fs) {}
+    Tx3Output(const Tx3Output&) = delete;
+    Tx3Output& operator=(const Tx3Output&) = delete;
+    ~Tx3Output();
+
+    // Opens a file as the current output; false when it cannot be opened.
+    bool open(const std::string& name);
+    bool is_open() const { return fpout_ != nullptr; }
+    // Writes to the current file; nothing when none is open.
+    void write(std::string_view data);
+    // Completes the current file; a write that failed ends the run.
+    void close();
+    // Ends the run when a write to the current file has failed.
+    void check();
+    // Drops the current file without putting it in place.
+    void abandon();
+
+    int16_t part_count = 0;  // parts written into the current file
+    int16_t file_count = 0;  // continuation files begun
+
+private:
+    FileSystem& fs_;
+    std::unique_ptr<OutputFile> fpout_;
+    std::string name_;
+};
+
+// Writes the sections of a finished part and its end line into `out`, showing
+// the writing steps on the status line.
+void write_part(const PartModel& model, int16_t block_count, const RunSettings& settings, StatusLine& status,
+                std::string& out);
+
+// The two lines of an empty part, used to fill a file up to 96 parts.
+inline constexpr std::string_view kEmptyPart = "Part name=\"        \"\r\n**** END        0\r\n";
+
+}  // namespace tarnex
