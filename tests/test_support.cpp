@@ -1,0 +1,111 @@
+#include "tests/test_support.h"
+
+#include <stdexcept>
+
+#include "driver/console.h"
+#include "driver/run.h"
+
+namespace tarnex::test {
+
+RunResult convert(const std::string& dxf, const RunOptions& options) {
+    MemoryFileSystem fs;
+    fs.files[options.input_name] = dxf;
+    if (options.setup) options.setup(fs);
+    MemoryConsole console;
+    AllocBudget budget;
+    if (options.alloc_limit >= 0) budget.limit(options.alloc_limit);
+    if (options.fail_alloc_at > 0) budget.fail_once_at(options.fail_alloc_at);
+    RunResult result;
+    result.status = run(options.args, fs, console, budget);
+    result.err = console.err_text();
+    result.out = console.out_text();
+    result.files = fs.files;
+    return result;
+}
+
+RunResult convert_with(const std::string& dxf, std::vector<std::string> options_before_input) {
+    RunOptions options;
+    options_before_input.push_back("IN.DXF");
+    options.args = options_before_input;
+    return convert(dxf, options);
+}
+
+std::string dxf_text(const Groups& groups) {
+    std::string text;
+    for (const auto& [code, value] : groups) {
+        text += std::to_string(code);
+        text += '\n';
+        text += value;
+        text += '\n';
+    }
+    return text;
+}
+
+std::string entities_only(const Groups& body) {
+    Groups g = {{0, "SECTION"}, {2, "ENTITIES"}};
+    g.insert(g.end(), body.begin(), body.end());
+    g.push_back({0, "ENDSEC"});
+    g.push_back({0, "EOF"});
+    return dxf_text(g);
+}
+
+std::string drawing(const Groups& layer_entries, const Groups& blocks, const Groups& entities) {
+    Groups g = {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}};
+    g.insert(g.end(), layer_entries.begin(), layer_entries.end());
+    g.insert(g.end(), {{0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "BLOCKS"}});
+    g.insert(g.end(), blocks.begin(), blocks.end());
+    g.insert(g.end(), {{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}});
+    g.insert(g.end(), entities.begin(), entities.end());
+    g.insert(g.end(), {{0, "ENDSEC"}, {0, "EOF"}});
+    return dxf_text(g);
+}
+
+std::vector<std::string> tx3_lines(const std::string& tx3) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < tx3.size()) {
+        std::size_t end = tx3.find("\r\n", pos);
+        if (end == std::string::npos) throw std::runtime_error("TX3 text does not end in CR LF");
+        std::string line = tx3.substr(pos, end - pos);
+        if (line.find_first_of("\r\n") != std::string::npos) throw std::runtime_error("stray CR or LF: " + line);
+        lines.push_back(line);
+        pos = end + 2;
+    }
+    return lines;
+}
+
+std::vector<std::string> part_lines(const std::string& tx3, int index) {
+    std::vector<std::string> all = tx3_lines(tx3);
+    int current = -1;
+    std::vector<std::string> part;
+    for (const std::string& line : all) {
+        if (line.rfind("Part name=\"", 0) == 0) ++current;
+        if (current == index) part.push_back(line);
+        if (current > index) break;
+    }
+    return part;
+}
+
+std::vector<std::string> section(const std::string& tx3, int part, const std::string& keyword) {
+    std::vector<std::string> lines = part_lines(tx3, part);
+    std::vector<std::string> result;
+    bool inside = false;
+    for (const std::string& line : lines) {
+        if (line.rfind("**** ", 0) == 0) {
+            if (inside) break;
+            inside = line.rfind("**** " + keyword, 0) == 0;
+        }
+        if (inside) result.push_back(line);
+    }
+    return result;
+}
+
+std::string status_after(const std::string& err, const std::string& heading) {
+    std::size_t at = err.find("\n" + heading + "\n");
+    if (at == std::string::npos) return "<heading not found>";
+    std::size_t start = at + heading.size() + 2;
+    std::size_t end = err.find('\n', start);
+    return err.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+}  // namespace tarnex::test
