@@ -1,0 +1,86 @@
+// Micro-benchmarks of the hot paths: reading groups, merging points, and the
+// number formatting of the TX3 writer.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "driver/alloc_budget.h"
+#include "driver/console.h"
+#include "driver/settings.h"
+#include "driver/status_line.h"
+#include "dxf/group_reader.h"
+#include "model/number_format.h"
+#include "model/part_model.h"
+
+namespace {
+
+std::string sample_groups(std::size_t entities) {
+    std::string text = "  0\nSECTION\n  2\nENTITIES\n";
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> coord(-1000.0, 1000.0);
+    char line[64];
+    for (std::size_t i = 0; i < entities; ++i) {
+        text += "  0\nLINE\n  8\nWALLS\n 62\n     3\n";
+        for (int code : {10, 20, 30, 11, 21, 31}) {
+            std::snprintf(line, sizeof line, "%3d\n%.6f\n", code, coord(rng));
+            text += line;
+        }
+    }
+    text += "  0\nENDSEC\n  0\nEOF\n";
+    return text;
+}
+
+void BM_ReadGroups(benchmark::State& state) {
+    const std::string text = sample_groups(20000);
+    for (auto _ : state) {
+        tarnex::GroupReader reader(text);
+        tarnex::dxf_group g;
+        double sum = 0.0;
+        while (reader.read_group(g) != 0) sum += g.real_value;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadGroups);
+
+void BM_AddPoint(benchmark::State& state) {
+    const double tolerance = state.range(0) == 0 ? 0.0 : state.range(0) < 0 ? -1.0 : 0.01;
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> coord(0.0, 1000.0);
+    std::vector<double> xyz(3 * 30000);
+    for (double& v : xyz) v = coord(rng);
+    tarnex::MemoryConsole console;
+    tarnex::AllocBudget budget;
+    tarnex::StatusLine status(console, budget);
+    tarnex::RunSettings settings;
+    settings.tolerance = tolerance;
+    for (auto _ : state) {
+        tarnex::PartModel model(status, budget, settings);
+        for (std::size_t i = 0; i < 30000; ++i) {
+            // Every point twice: a new point, then a merge (or a second point without merging).
+            benchmark::DoNotOptimize(model.add_point(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]));
+            benchmark::DoNotOptimize(model.add_point(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]));
+            if (model.point_count >= 30000) model.reset();
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 60000));
+}
+BENCHMARK(BM_AddPoint)->Arg(-1)->Arg(0)->Arg(1);
+
+void BM_FormatPointLine(benchmark::State& state) {
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> coord(-1e4, 1e4);
+    std::vector<double> values(3000);
+    for (double& v : values) v = coord(rng);
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        for (double v : values) tarnex::append_e20_6(out, v);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * values.size()));
+}
+BENCHMARK(BM_FormatPointLine);
+
+}  // namespace

@@ -1,0 +1,17 @@
+// Fast appends of the printf conversions the TX3 format uses, byte for byte
+// the same as snprintf with that conversion.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tarnex {
+
+// "%<width>d" / "%<width>ld": right-aligned in at least `width` characters.
+void append_int(std::string& out, int64_t value, int width);
+// "%20.6lE"
+void append_e20_6(std::string& out, double value);
+// "%10.5lf"
+void append_f10_5(std::string& out, double value);
+
+}  // namespace tarnex

@@ -1,0 +1,75 @@
+// The fast number formatting must give the same bytes as snprintf.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/number_format.h"
+
+namespace tarnex {
+namespace {
+
+std::string printf_of(const char* format, double v) {
+    char buffer[512];
+    int n = std::snprintf(buffer, sizeof buffer, format, v);
+    return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+std::vector<double> values_to_try() {
+    std::vector<double> values = {0.0, -0.0, 1.5, -2.0, 0.1, 1e-5, 5e-6, 4.9999949999e-6, 0.000005, 0.0000049999,
+                                  123456.0, 999999.5, 9.9999995, 9.99999949, 1e100, -1e300, 1.7976931348623157e308,
+                                  5e-324, 2.2250738585072014e-308, 6.123233995736766e-17, 0.125, 2.5, 0.5e-5,
+                                  1.0000005, 1.0000015, 1.0000025, std::nextafter(1.0000005, 0.0),
+                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 rng(20261222);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (int i = 0; i < 20000; ++i) values.push_back(std::ldexp(unit(rng), exponent(rng)));
+    // Values that sit on a rounding boundary of the printed digits.
+    for (int i = 0; i < 2000; ++i) {
+        double v = std::round(unit(rng) * 1e7) / 1e7 + 0.000005;
+        values.push_back(v);
+        values.push_back(std::nextafter(v, 1e9));
+        values.push_back(std::nextafter(v, -1e9));
+    }
+    std::uniform_int_distribution<uint64_t> bits;
+    for (int i = 0; i < 5000; ++i) {
+        uint64_t b = bits(rng);
+        double v;
+        std::memcpy(&v, &b, sizeof v);
+        values.push_back(v);
+    }
+    return values;
+}
+
+TEST(NumberFormat, RealsMatchPrintf) {
+    for (double v : values_to_try()) {
+        std::string e, f;
+        append_e20_6(e, v);
+        append_f10_5(f, v);
+        ASSERT_EQ(e, printf_of("%20.6lE", v)) << std::hexfloat << v;
+        ASSERT_EQ(f, printf_of("%10.5lf", v)) << std::hexfloat << v;
+    }
+}
+
+TEST(NumberFormat, IntegersMatchPrintf) {
+    const int64_t values[] = {0, 1, -1, 7, 263, -32767, -32768, 32767, 196611, 6291459, 2147483647, -2147483648LL};
+    for (int width : {3, 6, 7, 10}) {
+        for (int64_t v : values) {
+            std::string s;
+            append_int(s, v, width);
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%*ld", width, static_cast<long>(v));
+            EXPECT_EQ(s, expected) << v << " width " << width;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnex
