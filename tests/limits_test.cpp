@@ -1,0 +1,124 @@
+// Limits of the formats: values that do not fit their fields, very long
+// lines, very many layers, blocks and points. Nothing wraps, nothing
+// overflows, and the time stays near linear.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/test_support.h"
+
+namespace tarnex::test {
+namespace {
+
+std::size_t count(const std::string& text, const std::string& piece) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
+TEST(Limits, ValuesBeyondTheirFieldsSaturate) {
+    struct Case {
+        const char* what;
+        Groups entity;
+        std::string point_line;  // the first POINTS entry
+    };
+    const Case cases[] = {
+        // A code beyond 16 bits is an integer code that no converter reads.
+        {"code 70000", {{0, "POINT"}, {70000, "5"}, {10, "1"}},
+         "         1.000000E+00        0.000000E+00        0.000000E+00   1   1"},
+        {"code -70000", {{0, "POINT"}, {-70000, "5"}, {10, "1"}},
+         "         1.000000E+00        0.000000E+00        0.000000E+00   1   1"},
+        // 99999999999 saturates to 2147483647, whose low 16 bits are -1: the
+        // negated colour is then 1, a colour the entity did not give itself.
+        {"colour beyond 32 bits", {{0, "POINT"}, {62, "99999999999"}, {10, "1"}},
+         "         1.000000E+00        0.000000E+00        0.000000E+00   1   1"},
+        // 65543 has the low 16 bits 7.
+        {"colour beyond 16 bits", {{0, "POINT"}, {62, "65543"}, {10, "1"}},
+         "         1.000000E+00        0.000000E+00        0.000000E+00   7   1"},
+        {"real overflow", {{0, "POINT"}, {10, "1e999"}, {20, "-1e999"}},
+         "                  INF                -INF        0.000000E+00   1   1"},
+        {"real underflow", {{0, "POINT"}, {10, "1e-999"}, {20, "4.9e-324"}},
+         "         0.000000E+00       4.940656E-324        0.000000E+00   1   1"},
+        {"nan", {{0, "POINT"}, {10, "nan"}, {20, "2"}},
+         "                  NAN        2.000000E+00        0.000000E+00   1   1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Groups body = c.entity;
+        body.push_back({0, "ENDSEC"});
+        RunResult r = convert(entities_only(body));
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> points = section(r.files.at("IN.TX3"), 0, "POINTS");
+        ASSERT_EQ(points.size(), 2u);
+        EXPECT_EQ(points[1], c.point_line);
+    }
+}
+
+TEST(Limits, AMegabyteLineIsCutAndTheNextLineIsTheNextGroup) {
+    std::string huge(1 << 20, 'A');
+    std::string dxf = "0\nSECTION\n2\nENTITIES\n0\nPOINT\n999\n" + huge + "\n10\n3\n0\nENDSEC\n0\nEOF\n";
+    RunResult r = convert(dxf);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> points = section(r.files.at("IN.TX3"), 0, "POINTS");
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[1], "         3.000000E+00        0.000000E+00        0.000000E+00   1   1");
+}
+
+TEST(Limits, APartHoldsAtMost32767Points) {
+    Groups body;
+    for (int i = 0; i < 32770; ++i) body.insert(body.end(), {{0, "POINT"}, {10, std::to_string(i)}});
+    body.insert(body.end(), {{0, "LINE"}, {10, "0"}, {11, "1"}});  // both ends exist: still stored
+    body.push_back({0, "ENDSEC"});
+    RunResult r = convert(entities_only(body));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string& tx3 = r.files.at("IN.TX3");
+    EXPECT_EQ(section(tx3, 0, "POINTS").front(), "**** POINTS 32767");
+    EXPECT_EQ(section(tx3, 0, "LINES"), (std::vector<std::string>{"**** LINES      1", "          1         2   1   1 0"}));
+    EXPECT_EQ(count(r.err, "\nERROR: part full: points\n"), 1u);
+}
+
+TEST(Limits, ManyLayersAreNumberedInLinearTimeAndCappedAt32767) {
+    Groups layers;
+    const int n = 200000;
+    for (int i = 0; i < n; ++i) layers.insert(layers.end(), {{0, "LAYER"}, {2, "L" + std::to_string(i)}, {62, "3"}});
+    Groups entities = {{0, "POINT"}, {8, "L32766"}, {10, "1"}, {0, "POINT"}, {8, "L40000"}, {10, "2"},
+                       {0, "POINT"}, {8, "NEW"}, {10, "3"}};
+    auto start = std::chrono::steady_clock::now();
+    RunResult r = convert(drawing(layers, {}, entities));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.status, 0);
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_EQ(count(r.err, "\nERROR: too many layers: layer table full\n"), 1u);
+    std::vector<std::string> points = section(r.files.at("IN.TX3"), 0, "POINTS");
+    ASSERT_EQ(points.size(), 4u);
+    // L32766 is the 32767th layer; layers past the cap and new names share the last number.
+    EXPECT_EQ(points[1].substr(61), "   3 32767");
+    EXPECT_EQ(points[2].substr(61), "   1 32767");
+    EXPECT_EQ(points[3].substr(61), "   1 32767");
+}
+
+TEST(Limits, BlocksPastTheLastPartNumberAreRefused) {
+    Groups blocks;
+    const int n = 32770;
+    for (int i = 0; i < n; ++i)
+        blocks.insert(blocks.end(), {{0, "BLOCK"}, {2, "B" + std::to_string(i)}, {0, "ENDBLK"}});
+    Groups entities = {{0, "INSERT"}, {2, "B32765"}, {0, "INSERT"}, {2, "B32766"}, {0, "ENDSEC"}};
+    RunResult r = convert(drawing({}, blocks, entities));
+    ASSERT_EQ(r.status, 0) << r.err.substr(r.err.size() - 500);
+    EXPECT_EQ(count(r.err, "\nERROR: too many blocks: blocks after the 32766th are not converted\n"), 1u);
+    // 32766 blocks and DATABASE make 32767 parts: the main file and 341 continuation files.
+    EXPECT_TRUE(r.files.count("IN341.TX3"));
+    EXPECT_FALSE(r.files.count("IN342.TX3"));
+    // Part 32767 stands at position 31 of the 341st continuation file, empty parts after it.
+    EXPECT_EQ(part_lines(r.files.at("IN341.TX3"), 30).front(), "Part name=\"B32765  \"");
+    EXPECT_EQ(part_lines(r.files.at("IN341.TX3"), 31).front(), "Part name=\"        \"");
+    // The last block that has a part is referenced as sub-part 31 of file 342; the next is not found.
+    std::vector<std::string> subs = section(r.files.at("IN.TX3"), 0, "SUBPAR");
+    ASSERT_EQ(subs.size(), 3u);
+    EXPECT_EQ(subs[2], " 342 B32765   2031619       1     257");
+    EXPECT_EQ(count(r.err, "\nERROR: insert not found\n"), 1u);
+}
+
+}  // namespace
+}  // namespace tarnex::test
