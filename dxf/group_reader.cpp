@@ -148,7 +148,23 @@ bool GroupReader::scan_for(int keyword, std::string_view name) {
     return found_[keyword].find(name) != found_[keyword].end();
 }
 
+int16_t GroupReader::position_by_reading(int keyword, std::string_view name) {
+    pos_ = 0;
+    dxf_group g;
+    for (;;) {
+        do {
+            if (read_group(g) == 0) return 1;
+        } while (!g.is(0, kKeywords[keyword]));
+        // The group after the keyword is the name group, and is not looked at as a keyword again.
+        if (read_group(g) == 0) return 1;
+        if (g.is(2, name)) return 0;
+    }
+}
+
 int16_t GroupReader::position(int keyword, std::string_view name) {
+    // A group still pushed back at the rewind is the first group the search
+    // meets; only a search group by group takes it in, so it is made that way.
+    if (re_use_last_ == 1) return position_by_reading(keyword, name);
     if (scan_for(keyword, name)) {
         pos_ = found_[keyword].find(name)->second;
         return 0;

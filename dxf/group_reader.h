@@ -60,6 +60,7 @@ private:
     // byte); 0 when the input was already at its end.
     int16_t read_line(char* out);
     int16_t position(int keyword, std::string_view name);
+    int16_t position_by_reading(int keyword, std::string_view name);
     bool scan_for(int keyword, std::string_view name);
 
     std::string data_;

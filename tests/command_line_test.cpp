@@ -1,0 +1,370 @@
+// The command line and the run sequence, in memory: options, input and
+// output names, the console text of a whole run, and the runs that stop.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace tarnex::test {
+namespace {
+
+const std::string kBanner =
+    "DXF to VELM converter version 1.01 14 Jan 1991\n"
+    "tarnex: ASCII DXF drawings to TX3 part files\n";
+
+const std::string kUsage =
+    "Usage: tarnex [modifier[s]] {input file} [output file]\n"
+    "where [modifier[s]] can be:\n"
+    "\t-t\t(tolerance) followed by a real number size\n"
+    "\t-s\t(text symbol) followed by the .DT3 file for text symbols\n"
+    "\t{input file}\tis the input file name\n"
+    "\t[output file]\tis the output file name (if left off, defaults\n"
+    "\t\tto the input file name with a different extension).\n";
+
+const std::string kNoReport = "\n\nEntity types skipped: \n\n\n";
+
+std::string bs(std::size_t n) { return std::string(n, '\b'); }
+
+std::string empty_parts(int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k) s += "Part name=\"        \"\r\n**** END        0\r\n";
+    return s;
+}
+
+// The sections of a part without entities, in a run without blocks or symbol file.
+std::string empty_body(const std::string& base) {
+    return "**** POINTS     0\r\n**** SUBFIL     1\r\n " + base +
+           ".DT3\r\n**** SUBPAR     0\r\n**** LINES      0\r\n**** CIRCLE     0\r\n"
+           "**** PLANES     0\r\n**** CURVES     0\r\n**** END        0\r\n";
+}
+
+// The status line of a part without entities, from "Part" to "Writing curves".
+const std::string kEmptyPartStatus =
+    "Part,Writing points,Writing subparts,Writing lines,Writing circles" + bs(66) +
+    "ints,Writing subparts,Writing lines,Writing circles,Writing planes" + bs(66) +
+    "bparts,Writing lines,Writing circles,Writing planes,Writing curves";
+
+std::string instructions(const std::string& base) {
+    return "Use FILE READ MULTI on:\n\t" + base + ".TX3 and create " + base + ".DT3\n";
+}
+
+RunOptions with_args(std::vector<std::string> args, std::string input_name) {
+    RunOptions o;
+    o.args = std::move(args);
+    o.input_name = std::move(input_name);
+    return o;
+}
+
+const Groups kLineCircleSolid = {
+    {0, "LINE"},   {8, "0"},  {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"}, {31, "0"},
+    {0, "CIRCLE"}, {8, "0"},  {10, "1"}, {20, "2"}, {30, "0"}, {40, "3"},
+    {0, "SOLID"},  {8, "0"},  {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}, {12, "0"}, {22, "1"},
+};
+
+TEST(CommandLine, WholeRunWritesTheExpectedConsoleTextAndFile) {
+    const Groups layers = {{0, "LAYER"}, {2, "0"}, {70, "0"}, {62, "7"}, {6, "CONTINUOUS"}};
+    const Groups blocks = {{0, "BLOCK"}, {8, "0"},  {2, "DOOR"}, {70, "0"}, {10, "1"}, {20, "0"}, {30, "0"},
+                           {0, "LINE"},  {8, "0"},  {10, "1"},   {20, "0"}, {30, "0"}, {11, "2"}, {21, "0"},
+                           {31, "0"},    {0, "ENDBLK"}};
+    RunResult r = convert(drawing(layers, blocks, kLineCircleSolid));
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const std::string expected_err =
+        kBanner + "Reading IN.DXF, writing IN.TX3\n" +
+        "\nProcessing layer tables\n0" +
+        "\nscanning blocks\nDOOR" +
+        "\nEntities section\n" +
+        "Part,Line,Circle,skipping SOLID,Writing points,Writing subparts,Writing lines" + bs(77) +
+        ",skipping SOLID,Writing points,Writing subparts,Writing lines,Writing circles" + bs(77) +
+        ",Writing points,Writing subparts,Writing lines,Writing circles,Writing planes" + bs(77) +
+        ",Writing subparts,Writing lines,Writing circles,Writing planes,Writing curves" +
+        "\nCreating blocks\n" +
+        "Block,DOOR,Part,Line,Writing points,Writing subparts,Writing lines" + bs(66) +
+        "Line,Writing points,Writing subparts,Writing lines,Writing circles" + bs(66) +
+        "ints,Writing subparts,Writing lines,Writing circles,Writing planes" + bs(66) +
+        "bparts,Writing lines,Writing circles,Writing planes,Writing curves" + instructions("IN");
+    EXPECT_EQ(r.err, expected_err);
+    EXPECT_EQ(r.out, "\n\nEntity types skipped: \nSOLID\n\n");
+
+    const std::string expected_tx3 =
+        "Part name=\"DATABASE\"\r\n"
+        "**** POINTS     5\r\n"
+        "         0.000000E+00        0.000000E+00        0.000000E+00   7   1\r\n"
+        "         1.000000E+00        0.000000E+00        0.000000E+00   7   1\r\n"
+        "         1.000000E+00        2.000000E+00        0.000000E+00   7   1\r\n"
+        "         4.000000E+00        2.000000E+00        0.000000E+00   7   1\r\n"
+        "         1.000000E+00       -1.000000E+00        0.000000E+00   7   1\r\n"
+        "**** SUBFIL     1\r\n"
+        " IN.DT3\r\n"
+        "**** SUBPAR     0\r\n"
+        "**** LINES      1\r\n"
+        "          1         2   7   1 0\r\n"
+        "**** CIRCLE     1\r\n"
+        "          3         4         5         0         0   7   1\r\n"
+        "**** PLANES     0\r\n"
+        "**** CURVES     0\r\n"
+        "**** END        0\r\n"
+        "Part name=\"DOOR    \"\r\n"
+        "**** POINTS     2\r\n"
+        "         0.000000E+00        0.000000E+00        0.000000E+00   7   1\r\n"
+        "         1.000000E+00        0.000000E+00        0.000000E+00   7   1\r\n"
+        "**** SUBFIL     1\r\n"
+        " IN.DT3\r\n"
+        "**** SUBPAR     0\r\n"
+        "**** LINES      1\r\n"
+        "          1         2   7   1 0\r\n"
+        "**** CIRCLE     0\r\n"
+        "**** PLANES     0\r\n"
+        "**** CURVES     0\r\n"
+        "**** END        0\r\n" +
+        empty_parts(94);
+    ASSERT_EQ(r.files.count("IN.TX3"), 1u);
+    EXPECT_EQ(r.files.at("IN.TX3"), expected_tx3);
+    EXPECT_EQ(r.files.size(), 2u);
+}
+
+TEST(CommandLine, DrawingWithoutEntitiesIsFilledWith95EmptyParts) {
+    // An empty ENTITIES section and a file without any section give the same run.
+    for (const std::string& dxf : {entities_only({}), std::string("0\nEOF\n")}) {
+        SCOPED_TRACE(dxf);
+        RunResult r = convert(dxf, with_args({"in", "out.abc"}, "in.DXF"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.files.at("OUT.TX3"), "Part name=\"DATABASE\"\r\n" + empty_body("OUT") + empty_parts(95));
+        EXPECT_EQ(r.err, kBanner + "Reading in.DXF, writing OUT.TX3\n" + "\nProcessing layer tables\n" +
+                             "\nscanning blocks\n" + "\nEntities section\n" + kEmptyPartStatus +
+                             "\nCreating blocks\n" + instructions("OUT"));
+        EXPECT_EQ(r.out, kNoReport);
+    }
+}
+
+TEST(CommandLine, MissingSectionsLeaveTheirPassEmpty) {
+    const Groups line = {{0, "LINE"}, {8, "WALLS"}, {10, "0"}, {11, "1"}};
+    // A LAYER table and entities, no BLOCKS section: the line takes its layer's colour.
+    Groups g = {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "WALLS"},
+                {62, "5"},      {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}};
+    g.insert(g.end(), line.begin(), line.end());
+    g.insert(g.end(), {{0, "ENDSEC"}, {0, "EOF"}});
+    RunResult no_blocks = convert(dxf_text(g));
+    ASSERT_EQ(no_blocks.status, 0) << no_blocks.err;
+    EXPECT_EQ(section(no_blocks.files.at("IN.TX3"), 0, "LINES"),
+              (std::vector<std::string>{"**** LINES      1", "          1         2   5   1 0"}));
+    EXPECT_EQ(status_after(no_blocks.err, "Processing layer tables"), "WALLS");
+    EXPECT_EQ(status_after(no_blocks.err, "scanning blocks"), "");
+
+    // A block and no ENTITIES section: "DATABASE" is written empty, the block follows it.
+    Groups b = {{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "B"}};
+    b.insert(b.end(), line.begin(), line.end());
+    b.insert(b.end(), {{0, "ENDBLK"}, {0, "ENDSEC"}, {0, "EOF"}});
+    RunResult no_entities = convert(dxf_text(b));
+    ASSERT_EQ(no_entities.status, 0) << no_entities.err;
+    const std::string& tx3 = no_entities.files.at("IN.TX3");
+    EXPECT_EQ(tx3.substr(0, 22 + empty_body("IN").size()), "Part name=\"DATABASE\"\r\n" + empty_body("IN"));
+    EXPECT_EQ(part_lines(tx3, 1).front(), "Part name=\"B       \"");
+    EXPECT_EQ(section(tx3, 1, "LINES").front(), "**** LINES      1");
+    EXPECT_EQ(part_lines(tx3, 95).front(), "Part name=\"        \"");
+    EXPECT_TRUE(part_lines(tx3, 96).empty());
+    EXPECT_EQ(status_after(no_entities.err, "Entities section"), kEmptyPartStatus);
+}
+
+TEST(CommandLine, InputAndOutputNames) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;   // the name opened for reading
+        std::string output;  // the TX3 file written
+        std::string base;
+    };
+    const std::vector<Case> cases = {
+        {{"drawing"}, "drawing.DXF", "DRAWING.TX3", "DRAWING"},
+        {{"-t", "0.01", "drawing"}, "drawing.DXF", "DRAWING.TX3", "DRAWING"},
+        {{"-t"}, "-t.DXF", "-T.TX3", "-T"},
+        {{"-q", "drawing"}, "drawing.DXF", "DRAWING.TX3", "DRAWING"},
+        {{"drawing", "-t", "5"}, "drawing.DXF", "-T.TX3", "-T"},
+        {{"-T", "5", "drawing"}, "5.DXF", "DRAWING.TX3", "DRAWING"},
+        {{"plan.old\\draw"}, "plan.old\\draw", "PLAN.TX3", "PLAN"},
+        {{"drawing.dxf", "out.abc"}, "drawing.dxf", "OUT.TX3", "OUT"},
+        {{"drawing.dxf", "out.abc", "more", "args"}, "drawing.dxf", "OUT.TX3", "OUT"},
+        {{"Mixed.Case.dxf"}, "Mixed.Case.dxf", "MIXED.TX3", "MIXED"},
+        {{"drawing.dxf", "sub.dir/out"}, "drawing.dxf", "SUB.TX3", "SUB"},
+        {{"dir/drawing"}, "dir/drawing.DXF", "DIR/DRAWING.TX3", "DIR/DRAWING"},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args) trace += "[" + a + "] ";
+        SCOPED_TRACE(trace);
+        RunResult r = convert(entities_only({}), with_args(c.args, c.input));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.substr(0, kBanner.size()), kBanner);
+        EXPECT_EQ(r.err.substr(kBanner.size()).rfind("Reading " + c.input + ", writing " + c.output + "\n\n", 0), 0u)
+            << r.err;
+        ASSERT_EQ(r.files.count(c.output), 1u);
+        EXPECT_EQ(r.files.size(), 2u);
+        EXPECT_EQ(section(r.files.at(c.output), 0, "SUBFIL"),
+                  (std::vector<std::string>{"**** SUBFIL     1", " " + c.base + ".DT3"}));
+        const std::string tail = instructions(c.base);
+        EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
+    }
+}
+
+TEST(CommandLine, ToleranceOption) {
+    // Two equal lines of length 0.5: four ends at two places.
+    const std::string dxf = entities_only({{0, "LINE"}, {10, "0"}, {11, "0.5"}, {0, "LINE"}, {10, "0"}, {11, "0.5"}});
+    struct Case {
+        std::vector<std::string> options;
+        int points;
+        std::string message;  // before "Reading"
+    };
+    const std::vector<Case> cases = {
+        {{}, 2, ""},
+        {{"-t", "0.5"}, 1, ""},
+        {{"-t", "0.4"}, 2, ""},
+        {{"-t", "  0.5"}, 1, ""},
+        {{"-t", "0.5xyz"}, 1, ""},
+        {{"-t", "5e-1"}, 1, ""},
+        {{"-t", "-1"}, 4, ""},
+        {{"-t", "abc"}, 2, "Error in tolerance abc\n"},
+        {{"-t", "5", "-t", "abc"}, 2, "Error in tolerance abc\n"},
+        {{"-t", "5", "-t", "0.4"}, 2, ""},
+        {{"-t", "5", "-t", ""}, 1, ""},
+        {{"-t", "5", "-t", "   "}, 1, ""},
+        {{"-t", "abc", "-t", "x1"}, 2, "Error in tolerance abc\nError in tolerance x1\n"},
+        {{"-q", "-t", "0.5"}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.options) trace += "[" + a + "] ";
+        SCOPED_TRACE(trace);
+        RunResult r = convert_with(dxf, c.options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.substr(0, kBanner.size() + c.message.size() + 8), kBanner + c.message + "Reading ");
+        char header[32];
+        std::snprintf(header, sizeof header, "**** POINTS%6d", c.points);
+        EXPECT_EQ(section(r.files.at("IN.TX3"), 0, "POINTS").front(), header);
+    }
+}
+
+TEST(CommandLine, SymbolFileOption) {
+    const Groups text = {{0, "TEXT"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "A"}};
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> subfil;
+        std::string report;
+    };
+    const std::string skipped_text = "\n\nEntity types skipped: \nTEXT\n\n";
+    const std::vector<Case> cases = {
+        {{}, {"**** SUBFIL     1", " IN.DT3"}, skipped_text},
+        {{"-s", "symbols.dt3"}, {"**** SUBFIL     2", " SYMBOLS.DT3", " IN.DT3"}, kNoReport},
+        {{"-s", "font"}, {"**** SUBFIL     2", " FONT.DT3", " IN.DT3"}, kNoReport},
+        {{"-s", "sym\\Font.v2.dt3"}, {"**** SUBFIL     2", " SYM\\FONT.DT3", " IN.DT3"}, kNoReport},
+        {{"-s", "..\\sym\\text.dt3"}, {"**** SUBFIL     1", " IN.DT3"}, skipped_text},
+        {{"-s", "a.dt3", "-s", "b.dt3"}, {"**** SUBFIL     2", " B.DT3", " IN.DT3"}, kNoReport},
+        {{"-s", "a.dt3", "-s", ".dt3"}, {"**** SUBFIL     1", " IN.DT3"}, skipped_text},
+        {{"-S", "a.dt3"}, {}, ""},  // -S is ignored, so a.dt3 is the input name
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.options) trace += "[" + a + "] ";
+        SCOPED_TRACE(trace);
+        RunResult r = convert_with(entities_only(text), c.options);
+        if (c.subfil.empty()) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, kBanner + "Error opening a.dt3 for input\n");
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(section(r.files.at("IN.TX3"), 0, "SUBFIL"), c.subfil);
+        EXPECT_EQ(r.out, c.report);
+    }
+}
+
+TEST(CommandLine, RunsThatStopWithStatus1) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string need = "Need a file name\n" + kUsage;
+    const std::vector<Case> cases = {
+        {{}, kBanner + need},
+        {{"-t", "5"}, kBanner + need},
+        {{"-s", "x.dt3"}, kBanner + need},
+        {{"-t", "abc"}, kBanner + "Error in tolerance abc\n" + need},
+        {{"-q", "-t", "1", "-s", "s"}, kBanner + need},
+        {{"nothere"}, kBanner + "Error opening nothere.DXF for input\n"},
+        {{"nothere.dxf", "out"}, kBanner + "Error opening nothere.dxf for input\n"},
+        {{"-t", "1", "in"}, kBanner + "Error opening in.DXF for input\n"},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args) trace += "[" + a + "] ";
+        SCOPED_TRACE(trace);
+        RunResult r = convert(entities_only({}), with_args(c.args, "IN.DXF"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.files.size(), 1u) << "nothing but the input";
+    }
+}
+
+// A refusal: the banner, then one line, and no file written.
+void expect_refused(const RunResult& r, const std::string& named = "") {
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(r.err.substr(0, kBanner.size()), kBanner);
+    const std::string line = r.err.substr(kBanner.size());
+    EXPECT_FALSE(line.empty());
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    EXPECT_NE(line.find(named), std::string::npos) << line;
+    EXPECT_EQ(line.find("Reading"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(CommandLine, OutputThatCannotBeOpened) {
+    RunOptions o;
+    o.setup = [](MemoryFileSystem& fs) { fs.unwritable["IN.TX3"] = true; };
+    RunResult r = convert(entities_only({}), o);
+    expect_refused(r, "IN.TX3");
+    EXPECT_EQ(r.files.size(), 1u);
+}
+
+TEST(CommandLine, OutputThatIsTheInputIsRefused) {
+    const std::string dxf = entities_only({{0, "LINE"}, {11, "1"}});
+    RunResult r = convert(dxf, with_args({"X.TX3"}, "X.TX3"));
+    expect_refused(r, "X.TX3");
+    EXPECT_EQ(r.files.size(), 1u);
+    EXPECT_EQ(r.files.at("X.TX3"), dxf);
+}
+
+TEST(CommandLine, NamesOver99CharactersAreRefusedBeforeAnyFileIsRead) {
+    const std::string a95(95, 'a');
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;  // present in the file system
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {{a95 + "a"}, a95 + "a.DXF", 1},                        // 100 characters with ".DXF"
+        {{a95}, a95 + ".DXF", 0},                               // 99
+        {{a95 + "a.dx"}, a95 + "a.dx", 1},                      // output AAA...A.TX3 of 100
+        {{a95 + ".dxf"}, a95 + ".dxf", 0},                      // output of 99
+        {{"in.dxf", std::string(96, 'o')}, "in.dxf", 1},        // output of 100
+        {{"in.dxf", std::string(95, 'o')}, "in.dxf", 0},
+        {{"-s", std::string(100, 's'), "in.dxf"}, "in.dxf", 1},  // symbol file name of 100
+        {{"-s", std::string(99, 's'), "in.dxf"}, "in.dxf", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.size() > 1 ? c.args[1].size() : c.args[0].size());
+        RunResult r = convert(entities_only({}), with_args(c.args, c.input));
+        if (c.status == 0) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.files.size(), 2u);
+            continue;
+        }
+        expect_refused(r);
+        EXPECT_EQ(r.err.find("Error opening"), std::string::npos);
+        EXPECT_EQ(r.files.size(), 1u);
+    }
+}
+
+}  // namespace
+}  // namespace tarnex::test

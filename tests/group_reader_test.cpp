@@ -1,0 +1,506 @@
+// The group reader: lines and groups as the text-mode input gives them, kinds
+// by code, the two number conversions, push-back, and finding sections and
+// tables from the start of the input.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dxf/group_reader.h"
+#include "dxf/number_scan.h"
+
+namespace tarnex {
+namespace {
+
+// Reads every group of the current pass as "code|text".
+std::vector<std::string> rest_of_pass(GroupReader& reader) {
+    std::vector<std::string> groups;
+    dxf_group g;
+    while (reader.read_group(g) == 1) groups.push_back(std::to_string(g.code) + "|" + g.text);
+    return groups;
+}
+
+dxf_group next_group(GroupReader& reader) {
+    dxf_group g;
+    EXPECT_EQ(reader.read_group(g), 1);
+    return g;
+}
+
+bool same_group(const dxf_group& a, const dxf_group& b) {
+    return a.kind == b.kind && a.code == b.code && a.int_value == b.int_value &&
+           std::memcmp(&a.real_value, &b.real_value, sizeof(double)) == 0 && std::strcmp(a.text, b.text) == 0;
+}
+
+using Strings = std::vector<std::string>;
+
+TEST(GroupReaderLines, RightAlignedCodesWithCrLfFindTheSection) {
+    GroupReader reader("  0\r\nSECTION\r\n  2\r\nHEADER\r\n  0\r\nENDSEC\r\n"
+                       "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLINE\r\n  8\r\n0\r\n 10\r\n1.5\r\n"
+                       "  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
+    ASSERT_EQ(reader.position_file("ENTITIES"), 0);
+    dxf_group g = next_group(reader);
+    EXPECT_EQ(g.code, 0);
+    EXPECT_EQ(g.kind, 3);
+    EXPECT_STREQ(g.text, "LINE");
+    EXPECT_EQ(rest_of_pass(reader), (Strings{"8|0", "10|1.5", "0|ENDSEC", "0|EOF"}));
+}
+
+TEST(GroupReaderLines, ValueTextKeepsTabsAndLosesOnlySpaces) {
+    GroupReader reader("0\n   LINE   \n0\nENDSEC\t\n0\n\tARC \n9\n     \n1\n a  b \n");
+    dxf_group g = next_group(reader);
+    EXPECT_STREQ(g.text, "LINE");
+    EXPECT_TRUE(g.is(0, "LINE"));
+    g = next_group(reader);
+    EXPECT_STREQ(g.text, "ENDSEC\t");
+    EXPECT_FALSE(g.is(0, "ENDSEC"));
+    EXPECT_STREQ(next_group(reader).text, "\tARC");
+    EXPECT_STREQ(next_group(reader).text, "");
+    EXPECT_STREQ(next_group(reader).text, "a  b");
+}
+
+TEST(GroupReaderLines, StripRemovesLeadingAndTrailingSpacesOnly) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (const Case& c : std::vector<Case>{{"", ""},
+                                           {"   ", ""},
+                                           {"  a b  ", "a b"},
+                                           {"\ta\t", "\ta\t"},
+                                           {" \t x \t ", "\t x \t"},
+                                           {"x", "x"}}) {
+        SCOPED_TRACE(c.in);
+        char buffer[32];
+        std::strcpy(buffer, c.in);
+        strip(buffer);
+        EXPECT_STREQ(buffer, c.out);
+    }
+}
+
+TEST(GroupReaderLines, KindIsDecidedByTheCodeAlone) {
+    struct Case {
+        int code;
+        int kind;
+    };
+    const std::vector<Case> cases = {{0, 3},   {9, 3},    {10, 2},   {48, 2},  {49, 1},  {50, 2},  {58, 2},
+                                     {59, 1},  {62, 1},   {209, 1},  {210, 2}, {211, 1}, {219, 1}, {220, 2},
+                                     {221, 1}, {229, 1},  {230, 2},  {231, 1}, {999, 1}, {1000, 1}, {-1, 1},
+                                     {-5, 1},  {32767, 1}};
+    std::string file;
+    for (const Case& c : cases) file += std::to_string(c.code) + "\n7\n";
+    GroupReader reader(file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        dxf_group g = next_group(reader);
+        EXPECT_EQ(g.code, c.code);
+        EXPECT_EQ(g.kind, c.kind);
+        EXPECT_EQ(kind_of_code(static_cast<int16_t>(c.code)), c.kind);
+        // Every value is converted both ways and kept as text, whatever the kind.
+        EXPECT_EQ(g.int_value, 7);
+        EXPECT_EQ(g.real_value, 7.0);
+        EXPECT_STREQ(g.text, "7");
+    }
+
+    GroupReader comment("999\n  a comment, kept  \n");
+    dxf_group g = next_group(comment);
+    EXPECT_EQ(g.kind, 1);
+    EXPECT_STREQ(g.text, "a comment, kept");
+}
+
+TEST(GroupReaderLines, EveryCodeHasTheKindOfItsRange) {
+    for (int code = INT16_MIN; code <= INT16_MAX; ++code) {
+        int expected = 1;
+        if (code >= 0 && code <= 9) expected = 3;
+        else if ((code >= 10 && code <= 48) || (code >= 50 && code <= 58)) expected = 2;
+        else if (code == 210 || code == 220 || code == 230) expected = 2;
+        ASSERT_EQ(kind_of_code(static_cast<int16_t>(code)), expected) << code;
+    }
+}
+
+TEST(GroupReaderLines, ValueLineIsConvertedAsIntegerAndReal) {
+    struct Case {
+        const char* value;
+        bool has_int;
+        int32_t int_value;
+        bool has_real;
+        double real_value;
+    };
+    // A field without a number keeps what the caller's record held (-99 / -9.5 here).
+    const std::vector<Case> cases = {
+        {"7", true, 7, true, 7.0},           {"1.5", true, 1, true, 1.5},
+        {"-2.75", true, -2, true, -2.75},    {"  +3  ", true, 3, true, 3.0},
+        {"1e", true, 1, true, 1.0},          {"2.5xyz", true, 2, true, 2.5},
+        {"1.5E+02", true, 1, true, 150.0},   {".5", false, 0, true, 0.5},
+        {"0x", true, 0, false, 0},           {"infi", false, 0, false, 0},
+        {"abc", false, 0, false, 0},         {"", false, 0, false, 0},
+        {"-", false, 0, false, 0},           {"\t12", true, 12, true, 12.0},
+        {"99999999999", true, INT32_MAX, true, 99999999999.0},
+        {"-99999999999", true, INT32_MIN, true, -99999999999.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("value \"") + c.value + "\"");
+        GroupReader reader(std::string("40\n") + c.value + "\n");
+        dxf_group g;
+        g.int_value = -99;
+        g.real_value = -9.5;
+        ASSERT_EQ(reader.read_group(g), 1);
+        EXPECT_EQ(g.int_value, c.has_int ? c.int_value : -99);
+        EXPECT_EQ(g.real_value, c.has_real ? c.real_value : -9.5);
+        // The copy kept for push-back is the record as delivered.
+        EXPECT_TRUE(same_group(reader.last_group(), g));
+    }
+}
+
+TEST(GroupReaderLines, FieldsWithoutNumberKeepTheValuesOfTheRecordPassed) {
+    GroupReader reader("10\n4.25\n1\nTEXT\n");
+    dxf_group first = next_group(reader);
+    EXPECT_EQ(first.real_value, 4.25);
+    // Another record, with its own earlier values, receives the text group.
+    dxf_group other;
+    other.int_value = 12;
+    other.real_value = 0.5;
+    ASSERT_EQ(reader.read_group(other), 1);
+    EXPECT_EQ(other.code, 1);
+    EXPECT_STREQ(other.text, "TEXT");
+    EXPECT_EQ(other.int_value, 12);
+    EXPECT_EQ(other.real_value, 0.5);
+}
+
+TEST(GroupReaderLines, CodeLineIsReadAsALeadingInteger) {
+    GroupReader reader("10abc\n1.5\n 20 x\n2.5\n+30\n3.5\n");
+    EXPECT_EQ(next_group(reader).code, 10);
+    EXPECT_EQ(next_group(reader).code, 20);
+    EXPECT_EQ(next_group(reader).code, 30);
+}
+
+TEST(GroupReaderLines, CodeLineWithoutNumberEndsThePassUntilTheNextRewind) {
+    const std::string file =
+        "0\nSECTION\n2\nENTITIES\n0\nLINE\nabc\n0\n0\nCIRCLE\n0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n";
+    GroupReader reader(file);
+    ASSERT_EQ(reader.position_file("ENTITIES"), 0);
+    dxf_group g = next_group(reader);
+    EXPECT_TRUE(g.is(0, "LINE"));
+    g.kind = 9;
+    EXPECT_EQ(reader.read_group(g), 0);
+    EXPECT_EQ(g.kind, 0) << "no code was converted";
+    // Nothing after the letters is read in this pass, although groups follow.
+    EXPECT_EQ(reader.read_group(g), 0);
+    EXPECT_EQ(reader.read_group(g), 0);
+
+    // The next pass meets the same line again.
+    ASSERT_EQ(reader.position_file("ENTITIES"), 0);
+    EXPECT_EQ(rest_of_pass(reader), (Strings{"0|LINE"}));
+    // A section behind it is never found.
+    EXPECT_EQ(reader.position_file("BLOCKS"), 1);
+    EXPECT_EQ(reader.read_group(g), 0);
+}
+
+TEST(GroupReaderLines, EmptyCodeLineEndsThePass) {
+    GroupReader reader("0\nLINE\n\n0\n0\nARC\n");
+    EXPECT_EQ(rest_of_pass(reader), (Strings{"0|LINE"}));
+}
+
+TEST(GroupReaderLines, EndOfInputInsideOrAfterAGroup) {
+    struct Case {
+        const char* file;
+        Strings groups;
+        int16_t kind_after;  // kind left by the failing read
+    };
+    const std::vector<Case> cases = {
+        {"0\nLINE\n0\nEOF", {"0|LINE", "0|EOF"}, 0},  // last line without LF is still a line
+        {"0\nLINE\n8", {"0|LINE"}, 3},                // code without its value line
+        {"0\nLINE\n10\n", {"0|LINE"}, 2},
+        {"0\nLINE\n", {"0|LINE"}, 0},
+        {"", {}, 0},
+        {"0\n\n", {"0|"}, 0},  // an empty value line is a value
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        GroupReader reader(c.file);
+        Strings got;
+        dxf_group g;
+        while (reader.read_group(g) == 1) got.push_back(std::to_string(g.code) + "|" + g.text);
+        EXPECT_EQ(got, c.groups);
+        EXPECT_EQ(g.kind, c.kind_after);
+        EXPECT_EQ(reader.read_group(g), 0);
+    }
+}
+
+TEST(GroupReaderLines, CtrlZEndsEveryPassAndCarriageReturnsVanish) {
+    const std::string file =
+        "0\r\nSECTION\r\n2\r\nENTI\rTIES\r\n0\r\nLINE\r\n\x1a"
+        "0\nCIRCLE\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n";
+    GroupReader reader(file);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_EQ(reader.position_file("ENTITIES"), 0);
+        EXPECT_EQ(rest_of_pass(reader), (Strings{"0|LINE"}));
+        EXPECT_EQ(reader.position_file("BLOCKS"), 1);
+        EXPECT_EQ(rest_of_pass(reader), Strings{});
+    }
+
+    GroupReader inside("0\nLI\x1aNE\n0\nARC\n");
+    EXPECT_EQ(rest_of_pass(inside), (Strings{"0|LI"}));
+}
+
+TEST(GroupReaderLines, LongLinesAreCutTo99CharactersAndTheRestDropped) {
+    const std::string v99(99, 'v');
+    const std::string w150(150, 'w');
+    GroupReader reader("1\n" + v99 + "\n1\n" + v99 + "X\n1\n" + w150 + "\n10" + std::string(200, 'x') +
+                       "\n2.5\n0\n" + std::string(50, ' ') + "LINE" + std::string(60, ' ') + "\n0\n" +
+                       std::string(98, ' ') + "ARC\n0\nEOF\n");
+    EXPECT_EQ(std::string(next_group(reader).text), v99);
+    EXPECT_EQ(std::string(next_group(reader).text), v99);
+    EXPECT_EQ(std::string(next_group(reader).text), std::string(99, 'w'));
+    dxf_group g = next_group(reader);
+    EXPECT_EQ(g.code, 10);
+    EXPECT_EQ(g.real_value, 2.5);
+    EXPECT_STREQ(next_group(reader).text, "LINE");
+    EXPECT_STREQ(next_group(reader).text, "A") << "cut to 99 before the blanks are removed";
+    EXPECT_STREQ(next_group(reader).text, "EOF");
+}
+
+TEST(GroupReaderLines, NulByteEndsTheTextOfItsLine) {
+    GroupReader reader(std::string("0\nLI\0NE\n1\0 9\nabc\n0\nEOF\n", 24));
+    EXPECT_STREQ(next_group(reader).text, "LI");
+    dxf_group g = next_group(reader);
+    EXPECT_EQ(g.code, 1);
+    EXPECT_STREQ(g.text, "abc");
+    EXPECT_STREQ(next_group(reader).text, "EOF");
+}
+
+TEST(GroupReaderPushBack, AnotherRecordReceivesAllFiveFields) {
+    GroupReader reader("10\n 2.5 \n0\nLINE\n");
+    dxf_group first = next_group(reader);
+    ASSERT_EQ(first.kind, 2);
+    reader.push_back();
+    EXPECT_EQ(reader.re_use_last(), 1);
+
+    dxf_group second;
+    second.kind = 7;
+    second.code = 77;
+    second.int_value = 777;
+    second.real_value = 7.77;
+    std::strcpy(second.text, "stale");
+    ASSERT_EQ(reader.read_group(second), 1);
+    EXPECT_EQ(reader.re_use_last(), 0);
+    EXPECT_TRUE(same_group(second, first));
+    EXPECT_EQ(second.int_value, 2);
+    EXPECT_STREQ(second.text, "2.5");
+
+    // Pushed back again without reading the file: the same group once more.
+    reader.push_back();
+    dxf_group third;
+    ASSERT_EQ(reader.read_group(third), 1);
+    EXPECT_TRUE(same_group(third, first));
+    EXPECT_TRUE(next_group(reader).is(0, "LINE"));
+}
+
+TEST(GroupReaderPushBack, OnlyOneGroupIsHeldBack) {
+    GroupReader reader("1\nA\n1\nB\n1\nC\n");
+    next_group(reader);
+    next_group(reader);
+    reader.push_back();
+    reader.push_back();
+    EXPECT_STREQ(next_group(reader).text, "B");
+    EXPECT_STREQ(next_group(reader).text, "C");
+    dxf_group g;
+    EXPECT_EQ(reader.read_group(g), 0);
+}
+
+TEST(GroupReaderPushBack, GroupPendingAtARewindIsTheFirstGroupTheSearchMeets) {
+    // Not pending in a run, but the search reads it first all the same.
+    {
+        GroupReader reader("0\nSECTION\n2\nENTITIES\n0\nLINE\n0\nENDSEC\n");
+        ASSERT_EQ(reader.position_file("ENTITIES"), 0);
+        next_group(reader);
+        reader.push_back();
+        ASSERT_EQ(reader.position_file("ENTITIES"), 0);
+        EXPECT_EQ(reader.re_use_last(), 0);
+        EXPECT_EQ(rest_of_pass(reader), (Strings{"0|LINE", "0|ENDSEC"}));
+    }
+    {
+        // The pending keyword takes the first group of the file as its name group.
+        GroupReader reader("2\nENTITIES\n0\nPOINT\n0\nSECTION\n");
+        EXPECT_EQ(rest_of_pass(reader), (Strings{"2|ENTITIES", "0|POINT", "0|SECTION"}));
+        reader.push_back();
+        ASSERT_EQ(reader.position_file("ENTITIES"), 0);
+        EXPECT_EQ(rest_of_pass(reader), (Strings{"0|POINT", "0|SECTION"}));
+        // Without anything pending, the same file holds no such section.
+        EXPECT_EQ(reader.position_file("ENTITIES"), 1);
+    }
+}
+
+TEST(GroupReaderPositioning, SecondSectionKeywordIsTakenAsTheNameGroup) {
+    GroupReader reader("0\nSECTION\n0\nSECTION\n2\nENTITIES\n0\nLINE\n0\nENDSEC\n0\nEOF\n");
+    EXPECT_EQ(reader.position_file("ENTITIES"), 1);
+    dxf_group g;
+    EXPECT_EQ(reader.read_group(g), 0) << "the input stands at its end";
+
+    GroupReader later("0\nSECTION\n0\nSECTION\n2\nENTITIES\n0\nLINE\n0\nENDSEC\n"
+                      "0\nSECTION\n2\nENTITIES\n0\nARC\n0\nENDSEC\n");
+    ASSERT_EQ(later.position_file("ENTITIES"), 0);
+    EXPECT_EQ(rest_of_pass(later), (Strings{"0|ARC", "0|ENDSEC"}));
+}
+
+TEST(GroupReaderPositioning, SectionsAndTablesAreSoughtByTheirOwnKeyword) {
+    const std::string file =
+        "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nWALLS\n0\nENDTAB\n0\nENDSEC\n"
+        "0\nTABLE\n0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nDOOR\n0\nENDBLK\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n0\nLINE\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nPOINT\n0\nEOF\n";
+    GroupReader reader(file);
+    // Asked in an order unlike the order of the file, and more than once.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(reader.position_file("ENTITIES"), 0);
+        EXPECT_TRUE(next_group(reader).is(0, "LINE")) << "the first such section counts";
+        ASSERT_EQ(reader.position_file("BLOCKS"), 0) << "after a TABLE keyword, a SECTION still counts";
+        EXPECT_TRUE(next_group(reader).is(0, "BLOCK"));
+        ASSERT_EQ(reader.position_table("LAYER"), 0);
+        dxf_group g = next_group(reader);
+        EXPECT_TRUE(g.is(0, "LAYER"));
+        EXPECT_EQ(reader.position_file("LAYER"), 1);
+        EXPECT_EQ(reader.position_table("BLOCKS"), 1) << "the SECTION group was that table's name group";
+        EXPECT_EQ(reader.position_file("TABLES"), 0);
+        EXPECT_TRUE(next_group(reader).is(0, "TABLE"));
+    }
+}
+
+TEST(GroupReaderPositioning, KeywordsAndNamesMatchExactly) {
+    struct Case {
+        const char* file;
+        int16_t found;
+    };
+    const std::vector<Case> cases = {
+        {"0\nSECTION\n2\nENTITIES\n", 0},
+        {"  0\n  SECTION  \n  2\n  ENTITIES  \n", 0},
+        {"0\nsection\n2\nENTITIES\n", 1},
+        {"0\nSECTION\t\n2\nENTITIES\n", 1},
+        {"0\nSECTION\n2\nentities\n", 1},
+        {"0\nSECTION\n2\nENTITIES\t\n", 1},
+        {"0\nSECTION\n3\nENTITIES\n", 1},
+        {"0\nSECTION\n2\nENTITIES2\n", 1},
+        {"5\nSECTION\n2\nENTITIES\n", 1},
+        {"0\nSECTION\n2\nENTITIES", 0},
+        {"0\nSECTION\n2\n", 1},
+        {"0\nSECTION\n2\nENTITIES                                                                    "
+         "                             \n",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        GroupReader reader(c.file);
+        EXPECT_EQ(reader.position_file("ENTITIES"), c.found);
+    }
+    // A NUL byte ends the name line's text.
+    GroupReader nul(std::string("0\nSECTION\n2\nENTITIES\0junk\n0\nLINE\n", 32));
+    ASSERT_EQ(nul.position_file("ENTITIES"), 0);
+    EXPECT_TRUE(next_group(nul).is(0, "LINE"));
+    // Cut to 99 characters before the blanks go: this name line no longer reads ENTITIES.
+    GroupReader cut("0\nSECTION\n2\n" + std::string(95, ' ') + "ENTITIES\n0\nLINE\n");
+    EXPECT_EQ(cut.position_file("ENTITIES"), 1);
+}
+
+// ---- the two number conversions against the C library ----
+
+struct Scanned {
+    bool found = false;
+    uint64_t bits = 0;
+};
+
+Scanned library_double(const std::string& text) {
+    double v = 0.0;
+    Scanned s;
+    s.found = std::sscanf(text.c_str(), "%lf", &v) == 1;
+    if (s.found) std::memcpy(&s.bits, &v, sizeof v);
+    return s;
+}
+
+Scanned own_double(const std::string& text) {
+    Scanned s;
+    if (auto v = scan_double(text)) {
+        s.found = true;
+        std::memcpy(&s.bits, &*v, sizeof(double));
+    }
+    return s;
+}
+
+void expect_same_double(const std::string& text) {
+    Scanned lib = library_double(text);
+    Scanned own = own_double(text);
+    EXPECT_EQ(own.found, lib.found) << "\"" << text << "\"";
+    if (own.found && lib.found) {
+        EXPECT_EQ(own.bits, lib.bits) << "\"" << text << "\"";
+    }
+}
+
+void expect_same_long(const std::string& text) {
+    long v = 0;
+    bool lib_found = std::sscanf(text.c_str(), "%ld", &v) == 1;
+    auto own = scan_long(text);
+    EXPECT_EQ(own.has_value(), lib_found) << "\"" << text << "\"";
+    if (own && lib_found) {
+        EXPECT_EQ(*own, static_cast<int64_t>(v)) << "\"" << text << "\"";
+    }
+}
+
+TEST(NumberScan, RealsAsTheLibraryReadsThem) {
+    const std::vector<std::string> tricky = {
+        "", " ", "\t", "1e", "1e+", "1E-", "1ex", "2.5xyz", "0x", "0X", "0x1", "0x1p3", "0x.8", "0x1.8p-1",
+        "0xp", "0x1p", "0x1p+", "infi", "inf", "INF", "infinity", "INFINITY", "infinit", "-inf", "+Infinity",
+        "nan", "NaN", "-nan", "nan(123)", "nan(", "nanx", "na", ".", "-.", "+.", ".5", "-.5", "5.", "+5.e2",
+        "1.5E+02", "1.2.3", "--1", "+-1", "- 1", " \t -7.25", "00012", "0.000000000000000000000000001",
+        "1e400", "-1e400", "1e-400", "4.9e-324", "2.2250738585072011e-308", "123456789012345678901234567890",
+        "0.1", "0.3", "1e5.3", "1e+5x", "3.14159265358979323846264338327950288", "1.0000000000000002",
+        "9007199254740993", "1,5", "e5", "E", "x", "-", "+", "1 2", "7\n", "\v8",
+    };
+    for (const std::string& t : tricky) expect_same_double(t);
+}
+
+TEST(NumberScan, RandomRealsAgreeBitForBitWithTheLibrary) {
+    static constexpr char kAlphabet[] = "0123456789+-.eExXpPinfatyINFATY \t";
+    constexpr std::size_t kLetters = sizeof kAlphabet - 1;
+    std::mt19937 rng(19910114);
+    int found = 0;
+    for (int n = 0; n < 6000; ++n) {
+        std::string text;
+        const std::size_t length = rng() % 13;
+        for (std::size_t k = 0; k < length; ++k) text += kAlphabet[rng() % kLetters];
+        expect_same_double(text);
+        found += library_double(text).found ? 1 : 0;
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(found, 1000) << "the sample should hold many numbers";
+}
+
+TEST(NumberScan, IntegersAsTheLibraryReadsThem) {
+    const std::vector<std::string> tricky = {
+        "", " ", "0", "-0", "+0", "12abc", "  -34", "\t56", "+-1", "- 1", "0x10", "1.9", "-1.9", ".5",
+        "abc", "9223372036854775807", "-9223372036854775808", "00000000000000000000000000042", "\v\f\r\n 7",
+        "9223372036854775808", "-9223372036854775809", "99999999999999999999999",
+    };
+    for (const std::string& t : tricky) expect_same_long(t);
+
+    static constexpr char kAlphabet[] = "0123456789+- \tx.e";
+    constexpr std::size_t kLetters = sizeof kAlphabet - 1;
+    std::mt19937 rng(1401);
+    for (int n = 0; n < 4000 && !HasFailure(); ++n) {
+        std::string text;
+        const std::size_t length = rng() % 13;
+        for (std::size_t k = 0; k < length; ++k) text += kAlphabet[rng() % kLetters];
+        expect_same_long(text);
+    }
+}
+
+TEST(NumberScan, IntegersBeyondTheRangeSaturate) {
+    EXPECT_EQ(scan_long("9223372036854775808"), INT64_MAX);
+    EXPECT_EQ(scan_long("99999999999999999999999"), INT64_MAX);
+    EXPECT_EQ(scan_long("-9223372036854775809"), INT64_MIN);
+    EXPECT_EQ(scan_long("-99999999999999999999999"), INT64_MIN);
+}
+
+}  // namespace
+}  // namespace tarnex

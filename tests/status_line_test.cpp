@@ -1,0 +1,291 @@
+// The status line: texts strung together with commas, repeats shown as "s",
+// scrolling at 79 characters, lines of their own for headings and errors, and
+// the closing list of skipped entity types.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/alloc_budget.h"
+#include "driver/console.h"
+#include "driver/status_line.h"
+
+namespace tarnex {
+namespace {
+
+std::string bs(std::size_t n) { return std::string(n, '\b'); }
+std::string rep(std::size_t n, char c) { return std::string(n, c); }
+
+// One call on the status line.
+struct Op {
+    enum Kind { kMessage, kNewline, kError, kMemErr, kSkipping } kind;
+    std::string text;
+};
+Op msg(std::string t) { return {Op::kMessage, std::move(t)}; }
+Op nl(std::string t) { return {Op::kNewline, std::move(t)}; }
+Op err(std::string t) { return {Op::kError, std::move(t)}; }
+Op mem() { return {Op::kMemErr, ""}; }
+Op skip(std::string t) { return {Op::kSkipping, std::move(t)}; }
+
+void apply(StatusLine& status, const Op& op) {
+    switch (op.kind) {
+        case Op::kMessage: status.message(op.text); break;
+        case Op::kNewline: status.newline(op.text); break;
+        case Op::kError: status.error(op.text); break;
+        case Op::kMemErr: status.mem_err(); break;
+        case Op::kSkipping: status.skipping(op.text); break;
+    }
+}
+
+class StatusLineTest : public ::testing::Test {
+protected:
+    void run(const std::vector<Op>& ops) {
+        for (const Op& op : ops) apply(status, op);
+    }
+    MemoryConsole console;
+    AllocBudget budget;
+    StatusLine status{console, budget};
+};
+
+TEST_F(StatusLineTest, WorkedExampleOfOneLine) {
+    run({nl("Entities section"), msg("Part"), msg("Line"), msg("Line"), msg("Line"), msg("Circle"), skip("SOLID"),
+         msg("Line")});
+    EXPECT_EQ(console.err_text(), "\nEntities section\nPart,Lines,Circle,skipping SOLID,Line");
+    EXPECT_EQ(status.status_text(), "Part,Lines,Circle,skipping SOLID,Line");
+    EXPECT_EQ(status.status_length(), 37);
+    EXPECT_EQ(console.out_text(), "");
+}
+
+TEST_F(StatusLineTest, FullLineScrollsByTheWidthOfTheNewPiece) {
+    const std::string first = rep(38, 'a');
+    const std::string second = rep(37, 'b');
+    run({msg(first), msg(second)});
+    ASSERT_EQ(status.status_length(), 76);
+    const std::string line = first + "," + second;
+    status.message("Circle");
+    const std::string remaining = line.substr(7);
+    ASSERT_EQ(remaining.size(), 69u);
+    EXPECT_EQ(console.err_text(), line + bs(76) + remaining + ",Circle");
+    EXPECT_EQ(status.status_text(), remaining + ",Circle");
+    EXPECT_EQ(status.status_length(), 76);
+}
+
+struct LineCase {
+    const char* name;
+    std::vector<Op> ops;
+    std::string bytes;  // written to the error stream
+    std::string text;   // status_text afterwards
+};
+
+TEST_F(StatusLineTest, SequencesOfCalls) {
+    const std::string a40 = rep(40, 'a');
+    const std::string b38 = rep(38, 'b');
+    const std::string t78 = rep(78, 'x');
+    const std::string t79 = rep(79, 'y');
+    const std::vector<LineCase> cases = {
+        {"78 characters are shown", {msg(t78)}, t78, t78},
+        {"79 characters are not shown", {msg(t79)}, "", ""},
+        {"79 characters on a line leave it and the last text alone",
+         {msg("Line"), msg(t79), msg("Line")},
+         "Lines",
+         "Lines"},
+        {"80 characters are not shown either", {msg("Arc"), msg(rep(80, 'z'))}, "Arc", "Arc"},
+        {"repeat shows s, then nothing", {msg("Line"), msg("Line"), msg("Line"), msg("Line")}, "Lines", "Lines"},
+        {"a different text between repeats",
+         {msg("Line"), msg("Line"), msg("Arc"), msg("Line"), msg("Line"), msg("Line")},
+         "Lines,Arc,Lines",
+         "Lines,Arc,Lines"},
+        {"an empty text between repeats",
+         {msg("Line"), msg("Line"), msg(""), msg("Line"), msg("Line")},
+         "Lines,Lines",
+         "Lines,Lines"},
+        {"an empty text alone writes nothing", {msg("")}, "", ""},
+        {"repeat on a line of 79 characters",
+         {msg(a40), msg(b38), msg(b38)},
+         a40 + "," + b38 + bs(79) + rep(39, 'a') + "," + b38 + "s",
+         rep(39, 'a') + "," + b38 + "s"},
+        {"a piece wider than the line empties it",
+         {msg(rep(10, 'a')), msg(rep(75, 'b'))},
+         rep(10, 'a') + bs(10) + rep(75, 'b'),
+         rep(75, 'b')},
+        {"a piece as wide as the line empties it",
+         {msg(a40), msg(rep(39, 'b'))},
+         a40 + bs(40) + rep(39, 'b'),
+         rep(39, 'b')},
+        {"78 characters after a short text",
+         {msg("ab"), msg(t78)},
+         "ab" + bs(2) + t78,
+         t78},
+        {"newline ends the line and stands alone",
+         {msg("Part"), nl("Entities section"), msg("Line")},
+         "Part\nEntities section\nLine",
+         "Line"},
+        {"newline on an empty line leaves an empty line",
+         {nl("Processing layer tables"), nl("scanning blocks")},
+         "\nProcessing layer tables\n\nscanning blocks\n",
+         ""},
+        {"the text after a newline is shown in full even if equal",
+         {msg("Line"), nl("Line"), msg("Line"), msg("Line")},
+         "Line\nLine\nLines",
+         "Lines"},
+        {"error", {err("zero radius")}, "\nERROR: zero radius\n", ""},
+        {"error in a line, then a fresh line",
+         {msg("Circle"), err("zero radius"), msg("Circle")},
+         "Circle\nERROR: zero radius\nCircle",
+         "Circle"},
+        {"mem_err, then a fresh line",
+         {msg("Part"), msg("Line"), mem(), msg("Line")},
+         "Part,Line\nERROR: insuficient memory\nLine",
+         "Line"},
+        {"a leading line feed starts a new line",
+         {msg("Part"), msg("\nWriting blocks to "), msg("OUT1.TX3"), msg("\n"), msg("Part")},
+         "Part\nWriting blocks to ,OUT1.TX3\nPart",
+         "Part"},
+        {"a leading line feed breaks a run of equal texts",
+         {msg("Part"), msg("\nPart"), msg("Part")},
+         "Part\nParts",
+         "Parts"},
+        {"skipping twice", {skip("SOLID"), skip("SOLID"), skip("SOLID")}, "skipping SOLIDs", "skipping SOLIDs"},
+        {"skipping names that differ in case", {skip("Solid"), skip("SOLID")}, "skipping Solid,skipping SOLID",
+         "skipping Solid,skipping SOLID"},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryConsole con;
+        AllocBudget bud;
+        StatusLine line(con, bud);
+        for (const Op& op : c.ops) apply(line, op);
+        EXPECT_EQ(con.err_text(), c.bytes);
+        EXPECT_EQ(line.status_text(), c.text);
+        EXPECT_EQ(line.status_length(), static_cast<int>(c.text.size()));
+        EXPECT_EQ(con.out_text(), "");
+    }
+}
+
+TEST_F(StatusLineTest, SkippedTypesAreListedOnceInFirstOrder) {
+    run({skip("SOLID"), msg("Line"), skip("Solid"), skip("SOLID"), skip("TRACE"), skip("Solid")});
+    EXPECT_EQ(status.skipped(), (std::vector<std::string>{"SOLID", "Solid", "TRACE"}));
+    const std::string err_before = console.err_text();
+    status.report_skipped();
+    EXPECT_EQ(console.out_text(), "\n\nEntity types skipped: \nSOLID, Solid, TRACE\n\n");
+    EXPECT_EQ(console.err_text(), err_before);
+}
+
+TEST_F(StatusLineTest, ReportWithoutSkippedTypesStillHasItsHeading) {
+    status.report_skipped();
+    EXPECT_EQ(console.out_text(), "\n\nEntity types skipped: \n\n\n");
+}
+
+TEST_F(StatusLineTest, NameWithoutMemoryIsShownButNotRecorded) {
+    budget.fail_once_at(1);
+    run({skip("SOLID"), skip("TRACE")});
+    EXPECT_EQ(console.err_text(), "skipping SOLID,skipping TRACE");
+    EXPECT_EQ(status.skipped(), (std::vector<std::string>{"TRACE"}));
+    // Not in the list, so its next skipping tries again.
+    status.skipping("SOLID");
+    status.report_skipped();
+    EXPECT_EQ(console.out_text(), "\n\nEntity types skipped: \nTRACE, SOLID\n\n");
+
+    MemoryConsole con;
+    AllocBudget none;
+    none.limit(0);
+    StatusLine line(con, none);
+    line.skipping("SOLID");
+    line.report_skipped();
+    EXPECT_EQ(con.err_text(), "skipping SOLID");
+    EXPECT_EQ(con.out_text(), "\n\nEntity types skipped: \n\n\n");
+}
+
+// What a terminal shows: one row per line, a cursor moved by backspaces.
+struct Terminal {
+    std::vector<std::string> rows{""};
+    std::size_t cursor = 0;
+    std::string fault;
+
+    void feed(const std::string& bytes) {
+        for (char c : bytes) {
+            if (c == '\n') {
+                rows.emplace_back();
+                cursor = 0;
+            } else if (c == '\b') {
+                if (cursor == 0) fault = "backspace in the first column";
+                else --cursor;
+            } else {
+                if (cursor >= 79) fault = "character written beyond column 79";
+                std::string& row = rows.back();
+                if (row.size() <= cursor) row.resize(cursor + 1, ' ');
+                row[cursor++] = c;
+            }
+        }
+    }
+};
+
+TEST(StatusLineProperty, LongRandomRunStaysWithin79ColumnsAndMatchesTheScreen) {
+    std::mt19937 rng(79);
+    const std::vector<std::string> pool = {"Part", "Line", "Circle", "Plane", "Polyline", "Writing points",
+                                           "Writing subparts", "WALLS", "DOORS_AND_WINDOWS_OF_THE_GROUND_FLOOR"};
+    MemoryConsole console;
+    AllocBudget budget;
+    StatusLine status(console, budget);
+    Terminal screen;
+    std::size_t written = 0;
+    int scrolls = 0;
+    for (int step = 0; step < 20000; ++step) {
+        const unsigned pick = rng() % 100;
+        std::string text;
+        if (pick < 55) {
+            text = pool[rng() % pool.size()];
+        } else if (pick < 85) {
+            text = rep(rng() % 86, static_cast<char>('a' + rng() % 26));
+        } else if (pick < 90) {
+            text = "";
+        } else if (pick < 93) {
+            text = "\n" + pool[rng() % pool.size()];
+        }
+        if (pick < 93) status.message(text);
+        else if (pick < 95) status.newline(pool[rng() % pool.size()]);
+        else if (pick < 96) status.error("zero radius");
+        else if (pick < 97) status.mem_err();
+        else status.skipping(rng() % 2 ? "SOLID" : "TRACE");
+
+        const std::string& all = console.err_text();
+        const std::string fresh = all.substr(written);
+        written = all.size();
+        if (fresh.find('\b') != std::string::npos) ++scrolls;
+        screen.feed(fresh);
+
+        ASSERT_EQ(screen.fault, "") << "step " << step;
+        ASSERT_GE(status.status_length(), 0);
+        ASSERT_LE(status.status_length(), 79) << "step " << step;
+        ASSERT_EQ(static_cast<std::size_t>(status.status_length()), status.status_text().size());
+        // The cursor stands after the status text, and the screen up to it shows that text.
+        ASSERT_EQ(screen.cursor, status.status_text().size()) << "step " << step;
+        ASSERT_EQ(screen.rows.back().substr(0, screen.cursor), status.status_text()) << "step " << step;
+    }
+    EXPECT_GT(scrolls, 1000);
+    EXPECT_EQ(status.skipped().size(), 2u) << "each name once";
+}
+
+TEST(StatusLineProperty, StaleCharacterBeyondTheCursorAfterAnEqualWidthScroll) {
+    // A piece exactly as wide as the line empties it and is written without a
+    // comma, one column short: the old last character stays on the screen
+    // beyond the cursor until something overwrites it.
+    MemoryConsole console;
+    AllocBudget budget;
+    StatusLine status(console, budget);
+    status.message(rep(40, 'a'));
+    status.message(rep(39, 'b'));
+    Terminal screen;
+    screen.feed(console.err_text());
+    EXPECT_EQ(screen.rows.back(), rep(39, 'b') + "a");
+    EXPECT_EQ(screen.cursor, 39u);
+    const std::size_t before = console.err_text().size();
+    status.message("c");
+    screen.feed(console.err_text().substr(before));
+    EXPECT_EQ(screen.rows.back(), rep(39, 'b') + ",c");
+    EXPECT_EQ(status.status_text(), rep(39, 'b') + ",c");
+}
+
+}  // namespace
+}  // namespace tarnex
