@@ -59,22 +59,21 @@ GroupReader::GroupReader(std::string raw) : data_(std::move(raw)) {
     // Text-mode input: a 0x1A byte ends the file, CR bytes vanish.
     if (auto eof = data_.find('\x1a'); eof != std::string::npos) data_.resize(eof);
     data_.erase(std::remove(data_.begin(), data_.end(), '\r'), data_.end());
+    has_nul_ = std::memchr(data_.data(), '\0', data_.size()) != nullptr;
 }
 
-int16_t GroupReader::read_line(char* out) {
-    if (pos_ >= data_.size()) {
-        out[0] = '\0';
-        return 0;
-    }
-    const char* begin = data_.data() + pos_;
-    std::size_t rest = data_.size() - pos_;
+bool GroupReader::read_line(std::size_t& pos, std::string_view& line) const {
+    const std::size_t size = data_.size();
+    if (pos >= size) return false;
+    const char* begin = data_.data() + pos;
+    const std::size_t rest = size - pos;
     const void* lf = std::memchr(begin, '\n', rest);
-    std::size_t length = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : rest;
-    std::size_t n = line_extent(begin, length, kMaxLine);
-    std::memcpy(out, begin, n);
-    out[n] = '\0';
-    pos_ += lf ? length + 1 : length;
-    return 1;
+    const std::size_t length = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : rest;
+    pos += lf ? length + 1 : length;
+    std::size_t n = length < kMaxLine ? length : kMaxLine;
+    if (has_nul_) n = line_extent(begin, n, kMaxLine);
+    line = std::string_view(begin, n);
+    return true;
 }
 
 int16_t GroupReader::read_group(dxf_group& group) {
@@ -84,20 +83,30 @@ int16_t GroupReader::read_group(dxf_group& group) {
         return 1;
     }
     group.kind = 0;
-    if (read_line(group.text) == 0) return 0;
-    auto code = scan_long(group.text_view());
+    std::string_view line;
+    if (!read_line(pos_, line)) {
+        group.text[0] = '\0';
+        return 0;
+    }
+    auto code = scan_long(line);
     if (!code) {
+        std::memcpy(group.text, line.data(), line.size());
+        group.text[line.size()] = '\0';
         // Nothing after a code line that is not a number is read in this pass.
         pos_ = data_.size();
         return 0;
     }
     group.code = clamp16(*code);
     group.kind = kind_of_code(group.code);
-    if (read_line(group.text) == 0) return 0;
-    strip(group.text);
-    std::string_view text = group.text_view();
-    if (auto v = scan_long(text)) group.int_value = clamp32(*v);
-    if (auto v = scan_double(text)) group.real_value = *v;
+    if (!read_line(pos_, line)) {
+        group.text[0] = '\0';
+        return 0;
+    }
+    line = stripped(line);
+    std::memcpy(group.text, line.data(), line.size());
+    group.text[line.size()] = '\0';
+    if (auto v = scan_long(line)) group.int_value = clamp32(*v);
+    if (auto v = scan_double(std::string_view(group.text, line.size()))) group.real_value = *v;
     last_group_ = group;
     return 1;
 }
@@ -106,32 +115,19 @@ bool GroupReader::scan_for(int keyword, std::string_view name) {
     // Walks the groups from where the scan stopped, as a search from the start
     // walks them, and records the first match of every (keyword, name).
     if (found_[keyword].find(name) != found_[keyword].end()) return true;
-    const char* d = data_.data();
-    const std::size_t size = data_.size();
     while (!scan_done_) {
         std::size_t p = scan_pos_;
-        if (p >= size) {
+        std::string_view line;
+        if (!read_line(p, line)) {
             scan_done_ = true;
             break;
         }
-        // Code line.
-        const char* lf = static_cast<const char*>(std::memchr(d + p, '\n', size - p));
-        std::size_t len = lf ? static_cast<std::size_t>(lf - (d + p)) : size - p;
-        char code_text[dxf_group::kTextCapacity];
-        std::size_t n = line_extent(d + p, len, kMaxLine);
-        std::memcpy(code_text, d + p, n);
-        code_text[n] = '\0';
-        auto code = scan_long(std::string_view(code_text, n));
-        p += lf ? len + 1 : len;
-        if (!code || p >= size) {
+        auto code = scan_long(line);
+        if (!code || !read_line(p, line)) {
             scan_done_ = true;
             break;
         }
-        // Value line.
-        lf = static_cast<const char*>(std::memchr(d + p, '\n', size - p));
-        len = lf ? static_cast<std::size_t>(lf - (d + p)) : size - p;
-        std::string_view text = stripped(std::string_view(d + p, line_extent(d + p, len, kMaxLine)));
-        p += lf ? len + 1 : len;
+        std::string_view text = stripped(line);
         scan_pos_ = p;
 
         int16_t c = clamp16(*code);

@@ -56,15 +56,17 @@ public:
     std::string_view data() const { return data_; }
 
 private:
-    // Reads one line into `out` (cut to kMaxLine characters and at a NUL
-    // byte); 0 when the input was already at its end.
-    int16_t read_line(char* out);
+    // The line at `pos` as a reader stores it (cut to kMaxLine characters and
+    // at a NUL byte), without copying; `pos` moves past its line feed. False
+    // when the input was already at its end.
+    bool read_line(std::size_t& pos, std::string_view& line) const;
     int16_t position(int keyword, std::string_view name);
     int16_t position_by_reading(int keyword, std::string_view name);
     bool scan_for(int keyword, std::string_view name);
 
     std::string data_;
     std::size_t pos_ = 0;
+    bool has_nul_ = false;  // a NUL byte ends the text of its line
     int16_t re_use_last_ = 0;
     dxf_group last_group_;
 

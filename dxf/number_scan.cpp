@@ -14,6 +14,53 @@ inline bool is_space(char c) {
 }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// A plain decimal of at most 19 significant digits whose value is an exact
+// integer of at most 53 bits times an exact power of ten: one rounding,
+// as correctly rounded as the C library's conversion. Nothing otherwise.
+std::optional<double> exact_decimal(std::string_view s) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int exponent = 0;
+    for (; i < s.size() && is_digit(s[i]); ++i) {
+        if (mantissa != 0 || s[i] != '0') {
+            if (++digits > 19) return std::nullopt;
+            mantissa = mantissa * 10 + static_cast<uint64_t>(s[i] - '0');
+        }
+    }
+    if (i < s.size() && s[i] == '.') {
+        for (++i; i < s.size() && is_digit(s[i]); ++i) {
+            if (mantissa != 0 || s[i] != '0') {
+                if (++digits > 19) return std::nullopt;
+                mantissa = mantissa * 10 + static_cast<uint64_t>(s[i] - '0');
+            }
+            --exponent;
+        }
+    }
+    if (i < s.size()) {  // exponent part, already checked to hold digits
+        ++i;
+        bool negative_exponent = false;
+        if (s[i] == '-' || s[i] == '+') negative_exponent = s[i++] == '-';
+        int e = 0;
+        for (; i < s.size(); ++i) {
+            e = e * 10 + (s[i] - '0');
+            if (e > 1000) return std::nullopt;
+        }
+        exponent += negative_exponent ? -e : e;
+    }
+    if (mantissa > (uint64_t{1} << 53)) return std::nullopt;
+    double value = static_cast<double>(mantissa);
+    if (mantissa != 0) {
+        if (exponent < -22 || exponent > 22) return std::nullopt;
+        value = exponent < 0 ? value / kPow10[-exponent] : value * kPow10[exponent];
+    }
+    return negative ? -value : value;
+}
+
 }  // namespace
 
 std::optional<int64_t> scan_long(std::string_view text) {
@@ -25,21 +72,18 @@ std::optional<int64_t> scan_long(std::string_view text) {
         ++i;
     }
     if (i >= text.size() || !is_digit(text[i])) return std::nullopt;
-    // Accumulate negatively so that the most negative value fits.
-    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-    int64_t value = 0;
-    bool overflow = false;
-    for (; i < text.size() && is_digit(text[i]); ++i) {
-        int digit = text[i] - '0';
-        if (!overflow) {
-            if (value < (kMin + digit) / 10) overflow = true;
-            else value = value * 10 - digit;
-        }
-    }
-    if (overflow) return negative ? kMin : std::numeric_limits<int64_t>::max();
-    if (negative) return value;
-    if (value == kMin) return std::numeric_limits<int64_t>::max();
-    return -value;
+    while (i < text.size() && text[i] == '0') ++i;  // leading zeros do not count towards overflow
+    uint64_t magnitude = 0;
+    std::size_t digits = 0;
+    for (; i < text.size() && is_digit(text[i]); ++i, ++digits)
+        if (digits < 20) magnitude = magnitude * 10 + static_cast<uint64_t>(text[i] - '0');
+    // Beyond the range of int64 the C library saturates.
+    constexpr uint64_t kMaxPositive = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    const bool overflow = digits > 19 || (digits == 19 && magnitude > kMaxPositive + (negative ? 1 : 0));
+    if (overflow) return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    if (negative) return magnitude == kMaxPositive + 1 ? std::numeric_limits<int64_t>::min()
+                                                       : -static_cast<int64_t>(magnitude);
+    return static_cast<int64_t>(magnitude);
 }
 
 std::optional<double> scan_double(std::string_view text) {
@@ -70,6 +114,7 @@ std::optional<double> scan_double(std::string_view text) {
     }
     if (plain && i < text.size() && (text[i] == 'x' || text[i] == 'X')) plain = false;  // hexadecimal
     if (plain) {
+        if (auto exact = exact_decimal(text.substr(start, i - start))) return *exact;
         const char* first = text.data() + start;
         if (*first == '+') ++first;
         double value = 0.0;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "model/number_format.h"
+
 namespace tarnex {
 
 namespace {
@@ -67,10 +69,24 @@ void Tx3Output::abandon() {
 
 void write_part(const PartModel& model, int16_t block_count, const RunSettings& settings, StatusLine& status,
                 std::string& out) {
+    constexpr std::string_view kEnd = "\r\n";
+    // A little over the longest ordinary part line, per record.
+    out.reserve(out.size() + 72 * model.points.size() + 40 * (model.lines.size() + model.planes.size()) +
+                60 * model.circles.size() + 160 * model.subs.size() + 256);
+
     status.message("Writing points");
     put(out, "**** POINTS%6d\n", model.point_count);
-    for (const point_rec& p : model.points)
-        put(out, " %20.6lE%20.6lE%20.6lE %3d %3d\n", p.x, p.y, p.z, p.colour, p.layer);
+    for (const point_rec& p : model.points) {
+        out += ' ';
+        append_e20_6(out, p.x);
+        append_e20_6(out, p.y);
+        append_e20_6(out, p.z);
+        out += ' ';
+        append_int(out, p.colour, 3);
+        out += ' ';
+        append_int(out, p.layer, 3);
+        out += kEnd;
+    }
 
     status.message("Writing subparts");
     const int continuation_files = block_count / Tx3Output::kPartsPerFile;
@@ -84,32 +100,55 @@ void write_part(const PartModel& model, int16_t block_count, const RunSettings& 
     put(out, "**** SUBPAR%6d\n", model.sub_count);
     for (const sub_rec& s : model.subs) {
         if (s.sub_num == 0) continue;
-        const double* m = s.matrix;
-        put(out, " %10.5lf %10.5lf %10.5lf %10.5lf %10.5lf %10.5lf %10.5lf %10.5lf %10.5lf\n", m[0], m[1], m[2], m[3],
-            m[4], m[5], m[6], m[7], m[8]);
-        int32_t packed = static_cast<int32_t>(s.sub_num) * 65536 + 3;  // sub-part number in the high 16 bits
+        for (double m : s.matrix) {
+            out += ' ';
+            append_f10_5(out, m);
+        }
+        out += kEnd;
+        const int32_t packed = static_cast<int32_t>(s.sub_num) * 65536 + 3;  // sub-part number in the high 16 bits
         put(out, " %3d %-8s %7ld %7d %7d\n", s.file_num, s.name, static_cast<long>(packed), s.point, 257);
     }
 
     status.message("Writing lines");
     put(out, "**** LINES%7d\n", model.line_count);
-    for (const line_rec& l : model.lines)
-        put(out, " %10ld%10ld %3d %3d %c\n", static_cast<long>(l.start), static_cast<long>(l.end), l.colour, l.layer,
-            '0');
+    for (const line_rec& l : model.lines) {
+        out += ' ';
+        append_int(out, l.start, 10);
+        append_int(out, l.end, 10);
+        out += ' ';
+        append_int(out, l.colour, 3);
+        out += ' ';
+        append_int(out, l.layer, 3);
+        out += " 0";
+        out += kEnd;
+    }
 
     status.message("Writing circles");
     put(out, "**** CIRCLE%6d\n", model.circle_count);
-    for (const circle_rec& c : model.circles)
-        put(out, " %10ld%10ld%10ld%10ld%10ld %3d %3d\n", static_cast<long>(c.points[0]), static_cast<long>(c.points[1]),
-            static_cast<long>(c.points[2]), static_cast<long>(c.points[3]), static_cast<long>(c.points[4]), c.colour,
-            c.layer);
+    for (const circle_rec& c : model.circles) {
+        out += ' ';
+        for (int16_t p : c.points) append_int(out, p, 10);
+        out += ' ';
+        append_int(out, c.colour, 3);
+        out += ' ';
+        append_int(out, c.layer, 3);
+        out += kEnd;
+    }
 
     status.message("Writing planes");
     put(out, "**** PLANES%6d\n", model.plane_count);
     int16_t previous_second = 0;
     for (const plane_rec& p : model.planes) {
-        if (previous_second == 0) put(out, " %6d\n", static_cast<int16_t>(p.colour + 256 * p.layer));
-        put(out, " %6ld %6ld\n", static_cast<long>(p.first), static_cast<long>(p.second));
+        if (previous_second == 0) {
+            out += ' ';
+            append_int(out, static_cast<int16_t>(p.colour + 256 * p.layer), 6);  // formed as 16 bits
+            out += kEnd;
+        }
+        out += ' ';
+        append_int(out, p.first, 6);
+        out += ' ';
+        append_int(out, p.second, 6);
+        out += kEnd;
         previous_second = p.second;
     }
 
@@ -117,11 +156,17 @@ void write_part(const PartModel& model, int16_t block_count, const RunSettings& 
     put(out, "**** CURVES%6d\n", model.curve_count);
     for (const curve_rec& c : model.curves) {
         put(out, " %3d %3d %3d\n", 3, c.colour, c.layer);
-        for (const curve_vertex& v : c.vertices) put(out, " %6d\n", v.point);
-        put(out, "      0\n");
+        for (const curve_vertex& v : c.vertices) {
+            out += ' ';
+            append_int(out, v.point, 6);
+            out += kEnd;
+        }
+        out += "      0";
+        out += kEnd;
     }
 
-    put(out, "**** END        0\n");
+    out += "**** END        0";
+    out += kEnd;
 }
 
 }  // namespace tarnex
