@@ -7,7 +7,7 @@ namespace tarnex {
 
 namespace {
 
-constexpr std::size_t kErrBufferLimit = 4096;
+constexpr std::size_t kErrBufferLimit = 1 << 16;
 constexpr auto kMaxHoldBack = std::chrono::milliseconds(40);
 // Reading the clock costs little, but not nothing: look at it every few writes.
 constexpr unsigned kWritesPerClockLook = 8;

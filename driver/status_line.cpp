@@ -31,7 +31,10 @@ void StatusLine::message(std::string_view text) {
     if (n > kWidth) return;
 
     if (status_length_ + n > kWidth) {
-        console_.err(std::string(static_cast<std::size_t>(status_length_), '\b'));
+        static constexpr char kBackspaces[kWidth + 1] =
+            "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b"
+            "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
+        console_.err(std::string_view(kBackspaces, static_cast<std::size_t>(status_length_)));
         status_text_.erase(0, std::min<std::size_t>(static_cast<std::size_t>(n), status_text_.size()));
         status_length_ = static_cast<int16_t>(status_text_.size());
         console_.err(status_text_);
@@ -49,11 +52,8 @@ void StatusLine::message(std::string_view text) {
     } else {
         status_text_ += ',';
         status_text_.append(text);
-        std::string piece;
-        piece.reserve(text.size() + 1);
-        piece += ',';
-        piece.append(text);
-        console_.err(piece);
+        console_.err(",");
+        console_.err(text);
         status_length_ = static_cast<int16_t>(status_length_ + n);
         last_message_.assign(text);
     }
