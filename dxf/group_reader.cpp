@@ -88,15 +88,15 @@ int16_t GroupReader::read_group(dxf_group& group) {
         group.text[0] = '\0';
         return 0;
     }
-    auto code = scan_long(line);
-    if (!code) {
+    int64_t code;
+    if (!scan_long(line, code)) {
         std::memcpy(group.text, line.data(), line.size());
         group.text[line.size()] = '\0';
         // Nothing after a code line that is not a number is read in this pass.
         pos_ = data_.size();
         return 0;
     }
-    group.code = clamp16(*code);
+    group.code = clamp16(code);
     group.kind = kind_of_code(group.code);
     if (!read_line(pos_, line)) {
         group.text[0] = '\0';
@@ -105,8 +105,9 @@ int16_t GroupReader::read_group(dxf_group& group) {
     line = stripped(line);
     std::memcpy(group.text, line.data(), line.size());
     group.text[line.size()] = '\0';
-    if (auto v = scan_long(line)) group.int_value = clamp32(*v);
-    if (auto v = scan_double(std::string_view(group.text, line.size()))) group.real_value = *v;
+    int64_t int_value;
+    if (scan_long(line, int_value)) group.int_value = clamp32(int_value);
+    scan_double(std::string_view(group.text, line.size()), group.real_value);
     last_group_ = group;
     return 1;
 }
@@ -122,15 +123,15 @@ bool GroupReader::scan_for(int keyword, std::string_view name) {
             scan_done_ = true;
             break;
         }
-        auto code = scan_long(line);
-        if (!code || !read_line(p, line)) {
+        int64_t code;
+        if (!scan_long(line, code) || !read_line(p, line)) {
             scan_done_ = true;
             break;
         }
         std::string_view text = stripped(line);
         scan_pos_ = p;
 
-        int16_t c = clamp16(*code);
+        int16_t c = clamp16(code);
         for (int k = 0; k < 2; ++k) {
             if (expect_name_[k]) {
                 expect_name_[k] = false;

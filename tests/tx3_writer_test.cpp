@@ -1,0 +1,359 @@
+// The TX3 part: the entity loop that fills it and the seven sections it is
+// written as, every line kind to the byte.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/alloc_budget.h"
+#include "driver/console.h"
+#include "driver/settings.h"
+#include "driver/status_line.h"
+#include "model/part_model.h"
+#include "model/tx3_writer.h"
+#include "tests/test_support.h"
+
+namespace tarnex::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kEmpty = "Part name=\"        \"\r\n**** END        0\r\n";
+const std::string kIdentityRow =
+    "    1.00000    0.00000    0.00000    0.00000    1.00000    0.00000    0.00000    0.00000    1.00000";
+
+Groups concat(std::initializer_list<Groups> parts) {
+    Groups all;
+    for (const Groups& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+std::string repeat(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
+std::string block_name(int k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "B%03d", k);
+    return name;
+}
+
+Groups empty_blocks(int count) {
+    Groups g;
+    for (int k = 1; k <= count; ++k) g.insert(g.end(), {{0, "BLOCK"}, {8, "0"}, {2, block_name(k)}, {0, "ENDBLK"}});
+    return g;
+}
+
+// A part without entities, in a drawing without blocks and without a symbol
+// file, is nine lines after its header; the file is filled with empty parts.
+TEST(Tx3Writer, EmptyDrawingIsNineLinesAndNinetyFiveEmptyParts) {
+    RunOptions options;
+    options.args = {"IN.DXF", "OUT"};
+    RunResult r = convert(entities_only({}), options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string database =
+        "Part name=\"DATABASE\"\r\n"
+        "**** POINTS     0\r\n"
+        "**** SUBFIL     1\r\n"
+        " OUT.DT3\r\n"
+        "**** SUBPAR     0\r\n"
+        "**** LINES      0\r\n"
+        "**** CIRCLE     0\r\n"
+        "**** PLANES     0\r\n"
+        "**** CURVES     0\r\n"
+        "**** END        0\r\n";
+    EXPECT_EQ(r.files.at("OUT.TX3"), database + repeat(kEmpty, 95));
+    for (const std::string& line : part_lines(r.files.at("OUT.TX3"), 0)) {
+        if (line.rfind("****", 0) == 0) {
+            EXPECT_EQ(line.size(), 17u) << line;
+        }
+    }
+}
+
+TEST(Tx3Writer, PointLineAndLineLine) {
+    RunResult r = convert(entities_only({{0, "POINT"}, {62, "7"}, {10, "1.5"}, {20, "-2"}, {30, "0"},
+                                         {0, "LINE"}, {62, "7"}, {10, "3"}, {11, "4"}}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string& tx3 = r.files.at("IN.TX3");
+    const Lines points = section(tx3, 0, "POINTS");
+    ASSERT_EQ(points.size(), 4u);
+    EXPECT_EQ(points[0], "**** POINTS     3");
+    EXPECT_EQ(points[1], " " "        1.500000E+00" "       -2.000000E+00" "        0.000000E+00" "   7" "   1");
+    EXPECT_EQ(points[1].size(), 69u);
+    const Lines lines = section(tx3, 0, "LINES");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "**** LINES      1");
+    EXPECT_EQ(lines[1], " " "         2" "         3" "   7" "   1" " 0");
+    EXPECT_EQ(lines[1].size(), 31u);
+}
+
+Groups face(const std::vector<std::array<const char*, 3>>& corners, const Groups& attributes) {
+    Groups g = {{0, "3DFACE"}};
+    g.insert(g.end(), attributes.begin(), attributes.end());
+    for (int c = 0; c < 4; ++c)
+        for (int axis = 0; axis < 3; ++axis) g.push_back({10 * (axis + 1) + c, corners[static_cast<std::size_t>(c)][axis]});
+    return g;
+}
+
+TEST(Tx3Writer, FaceLinesCarryColourPlus256TimesLayerIn16Bits) {
+    Groups layers;
+    for (int k = 1; k <= 128; ++k) layers.insert(layers.end(), {{0, "LAYER"}, {2, "L" + std::to_string(k)}, {62, "1"}});
+    const Groups entities = concat({
+        face({{"0", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}, {"0", "1", "0"}}, {{8, "L1"}, {62, "7"}}),
+        face({{"5", "0", "0"}, {"6", "0", "0"}, {"6", "1", "0"}, {"5", "0", "0"}}, {{8, "L1"}, {62, "7"}}),
+        face({{"0", "0", "0"}, {"0", "0", "1"}, {"0", "1", "1"}, {"0", "0", "0"}}, {{8, "L128"}}),
+    });
+    RunResult r = convert(drawing(layers, {}, entities));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(section(r.files.at("IN.TX3"), 0, "PLANES"),
+              (Lines{"**** PLANES     3", "    263", "      1      2", "      3      4", "      0      0", "    263",
+                     "      5      6", "      7      0", " -32767", "      1      8", "      9      0"}));
+}
+
+TEST(Tx3Writer, CircleLines) {
+    RunResult r = convert(entities_only({{0, "CIRCLE"}, {62, "3"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"},
+                                         {0, "ARC"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {50, "0"}, {51, "90"}}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(section(r.files.at("IN.TX3"), 0, "CIRCLE"),
+              (Lines{"**** CIRCLE     2", "          1         2         3         0         0   3   1",
+                     "          1         2         4         4         2   1   1"}));
+}
+
+TEST(Tx3Writer, CurveLines) {
+    const Groups layers = {{0, "LAYER"}, {2, "0"}, {0, "LAYER"}, {2, "L2"}};
+    Groups entities = {{0, "POLYLINE"}, {8, "L2"}, {62, "7"}, {66, "1"}, {70, "4"}};
+    for (const char* x : {"0", "1", "2"})
+        entities.insert(entities.end(), {{0, "VERTEX"}, {8, "L2"}, {10, x}, {20, "0"}, {30, "0"}, {70, "16"}});
+    entities.push_back({0, "SEQEND"});
+    RunResult r = convert(drawing(layers, {}, entities));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(section(r.files.at("IN.TX3"), 0, "CURVES"),
+              (Lines{"**** CURVES     1", "   3   7   2", "      1", "      2", "      3", "      0"}));
+}
+
+// A reference to the block DOOR, part number 3, at point 12, with the identity.
+TEST(Tx3Writer, SubpartLines) {
+    Groups entities;
+    for (int x = 1; x <= 11; ++x) entities.insert(entities.end(), {{0, "POINT"}, {10, std::to_string(x)}});
+    entities.insert(entities.end(), {{0, "DIMENSION"}, {2, "DOOR"}});
+    const Groups blocks = concat({{{0, "BLOCK"}, {2, "WINDOW"}, {0, "ENDBLK"}}, {{0, "BLOCK"}, {2, "DOOR"}, {0, "ENDBLK"}}});
+    struct Case {
+        std::vector<std::string> options;
+        std::string reference;
+    };
+    for (const Case& c : {Case{{}, "   1 DOOR      196611      12     257"},
+                          Case{{"-s", "FONT"}, "   2 DOOR      196611      12     257"}}) {
+        SCOPED_TRACE(c.options.empty() ? "without a symbol file" : "with a symbol file");
+        RunResult r = convert_with(drawing({}, blocks, entities), c.options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(section(r.files.at("IN.TX3"), 0, "SUBPAR"), (Lines{"**** SUBPAR     1", kIdentityRow, c.reference}));
+    }
+}
+
+// Part 96 is the last of the main file, part 97 the first of the first continuation file.
+TEST(Tx3Writer, SubpartNumbersAcrossFiles) {
+    const Groups entities = {{0, "DIMENSION"}, {2, "B095"}, {0, "DIMENSION"}, {2, "B096"}, {0, "DIMENSION"}, {2, "B001"}};
+    RunResult r = convert(drawing({}, empty_blocks(96), entities));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(section(r.files.at("IN.TX3"), 0, "SUBPAR"),
+              (Lines{"**** SUBPAR     3", kIdentityRow, "   1 B095     6291459       1     257", kIdentityRow,
+                     "   2 B096       65539       1     257", kIdentityRow, "   1 B001      131075       1     257"}));
+}
+
+TEST(Tx3Writer, SubfilListNamesTheSymbolFileAndEveryFile) {
+    RunOptions options;
+    options.args = {"-s", "FONT", "IN.DXF", "OUT"};
+    RunResult r = convert(drawing({}, empty_blocks(200), {}), options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Lines expected = {"**** SUBFIL     4", " FONT.DT3", " OUT.DT3", " OUT1.DT3", " OUT2.DT3"};
+    // DATABASE and 95 blocks, 96 blocks, then the last 9 blocks: every part carries the same list.
+    const std::vector<std::pair<std::string, int>> files = {{"OUT.TX3", 96}, {"OUT1.TX3", 96}, {"OUT2.TX3", 9}};
+    for (const auto& [name, parts] : files) {
+        ASSERT_EQ(r.files.count(name), 1u) << name;
+        for (int part = 0; part < parts; ++part) {
+            SCOPED_TRACE(name + " part " + std::to_string(part));
+            EXPECT_EQ(section(r.files.at(name), part, "SUBFIL"), expected);
+        }
+    }
+}
+
+TEST(Tx3Writer, SubfilListWithNinetyFiveAndNinetySixBlocks) {
+    struct Case {
+        int blocks;
+        Lines subfil;
+    };
+    for (const Case& c : {Case{95, {"**** SUBFIL     1", " IN.DT3"}}, Case{96, {"**** SUBFIL     2", " IN.DT3", " IN1.DT3"}}}) {
+        SCOPED_TRACE(c.blocks);
+        RunResult r = convert(drawing({}, empty_blocks(c.blocks), {}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(section(r.files.at("IN.TX3"), 0, "SUBFIL"), c.subfil);
+        EXPECT_EQ(section(r.files.at("IN.TX3"), 95, "SUBFIL"), c.subfil);
+    }
+}
+
+// Every entry of the entity table, in its order; ENDSEC ends the part.
+TEST(Tx3Writer, EntityLoopConvertsSkipsAndStops) {
+    const Groups body = {{0, "SEQEND"}, {0, "VERTEX"}, {10, "9"},    {0, "SOLID"}, {10, "9"},    {0, "line"},
+                         {10, "9"},     {0, "LINE"},   {10, "1"},    {11, "2"},    {0, "TEXT"},    {1, "AB"},
+                         {0, "SEQEND"}, {0, "POINT"},  {10, "3"},    {0, "ENDSEC"}, {0, "LINE"},   {10, "7"},
+                         {11, "8"}};
+    struct Case {
+        std::vector<std::string> options;
+        std::string skipped;
+        std::string subpar_header;
+    };
+    for (const Case& c : {Case{{}, "VERTEX, SOLID, line, TEXT", "**** SUBPAR     0"},
+                          Case{{"-s", "FONT"}, "VERTEX, SOLID, line", "**** SUBPAR     2"}}) {
+        SCOPED_TRACE(c.skipped);
+        RunResult r = convert_with(entities_only(body), c.options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string& tx3 = r.files.at("IN.TX3");
+        EXPECT_EQ(section(tx3, 0, "LINES"), (Lines{"**** LINES      1", "          1         2   1   1 0"}));
+        EXPECT_EQ(section(tx3, 0, "SUBPAR")[0], c.subpar_header);
+        EXPECT_EQ(r.out, "\n\nEntity types skipped: \n" + c.skipped + "\n\n");
+        EXPECT_EQ(r.err.find("skipping SEQEND"), std::string::npos);
+        EXPECT_EQ(r.err.find("skipping ENDSEC"), std::string::npos);
+    }
+    // Without its ENDSEC the part ends with the input and is written all the same.
+    RunResult r = convert(dxf_text({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POINT"}, {10, "1"}, {0, "POINT"}, {10, "2"},
+                                    {0, "SEQEND"}}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(section(r.files.at("IN.TX3"), 0, "POINTS").size(), 3u);
+    EXPECT_EQ(part_lines(r.files.at("IN.TX3"), 95), (Lines{"Part name=\"        \"", "**** END        0"}));
+}
+
+// Each part starts from the default layer and colour: a DIMENSION, which sets
+// neither, takes them for its point, not what the previous part left.
+TEST(Tx3Writer, EveryPartStartsWithTheDefaultLayerAndColour) {
+    const Groups layers = {{0, "LAYER"}, {2, "0"}, {0, "LAYER"}, {2, "L2"}, {62, "4"}};
+    const Groups blocks = concat({{{0, "BLOCK"}, {2, "A"}, {0, "DIMENSION"}, {2, "B"}, {0, "LINE"}, {8, "L2"},
+                                   {62, "5"}, {10, "1"}, {0, "ENDBLK"}},
+                                  {{0, "BLOCK"}, {2, "B"}, {0, "DIMENSION"}, {2, "A"}, {0, "ENDBLK"}}});
+    const Groups entities = {{0, "LINE"}, {8, "L2"}, {62, "5"}, {10, "1"}, {11, "2"}};
+    RunResult r = convert(drawing(layers, blocks, entities));
+    ASSERT_EQ(r.status, 0) << r.err;
+    // A block's offset is its base point negated: (0, 0, 0) becomes (-0, -0, -0).
+    const std::string origin = "       -0.000000E+00       -0.000000E+00       -0.000000E+00   1   1";
+    EXPECT_EQ(section(r.files.at("IN.TX3"), 1, "POINTS").at(1), " " + origin);
+    EXPECT_EQ(section(r.files.at("IN.TX3"), 2, "POINTS").at(1), " " + origin);
+    EXPECT_EQ(section(r.files.at("IN.TX3"), 1, "LINES").at(1), "          2         1   5   2 0");
+}
+
+// The writer itself, on a part built record by record: every section, every
+// line kind, values wider than their fields and a reference without a part.
+TEST(Tx3Writer, WritePartWritesEveryFormatToTheByte) {
+    MemoryConsole console;
+    AllocBudget budget;
+    StatusLine status(console, budget);
+    RunSettings settings{0.0, "FONT", "OUT"};
+    PartModel m(status, budget, settings);
+
+    m.points = {point_rec{.x = 1.5, .y = -2, .z = 0, .layer = 1, .colour = 7},
+                point_rec{.x = 1e300, .y = -1e-300, .z = 123456.789, .layer = 12, .colour = 255}};
+    m.point_count = 2;
+    m.subs = {sub_rec{.sub_num = 3, .file_num = 1, .name = "DOOR", .point = 12, .matrix = {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+              sub_rec{.sub_num = 0, .file_num = 1, .name = "GONE", .point = 1, .matrix = {}},
+              sub_rec{.sub_num = 96,
+                      .file_num = 3,
+                      .name = "LONGBLOC",
+                      .point = 32767,
+                      .matrix = {123456.0, -0.5, 2.25, 0.000004, -0.000006, 1e5, 0, 0, -1}}};
+    m.sub_count = 3;
+    m.lines = {line_rec{.start = 1, .end = 2, .layer = 1, .colour = 7},
+               line_rec{.start = 32767, .end = 5, .layer = 300, .colour = 1000}};
+    m.line_count = 2;
+    m.circles = {circle_rec{.points = {1, 2, 3, 0, 0}, .layer = 2, .colour = 4}};
+    m.circle_count = 1;
+    m.planes = {plane_rec{.first = 1, .second = 2, .layer = 1, .colour = 7},
+                plane_rec{.first = 3, .second = 4, .layer = 1, .colour = 7},
+                plane_rec{.first = 0, .second = 0, .layer = 1, .colour = 7},
+                plane_rec{.first = 5, .second = 6, .layer = 128, .colour = 1},
+                plane_rec{.first = 7, .second = 0, .layer = 128, .colour = 1},
+                plane_rec{.first = 8, .second = 9, .layer = 3, .colour = 2},
+                plane_rec{.first = 10, .second = 0, .layer = 3, .colour = 2}};
+    m.plane_count = 3;
+    curve_rec curve;
+    curve.vertices = {curve_vertex{.point = 1}, curve_vertex{.point = 2}, curve_vertex{.point = 3}};
+    curve.layer = 2;
+    curve.colour = 7;
+    curve_rec empty_curve;
+    empty_curve.layer = 1;
+    empty_curve.colour = 1;
+    m.curves = {curve, empty_curve};
+    m.curve_count = 2;
+
+    std::string out;
+    write_part(m, 200, settings, status, out);
+    const std::string expected =
+        "**** POINTS     2\r\n"
+        "         1.500000E+00       -2.000000E+00        0.000000E+00   7   1\r\n"
+        "        1.000000E+300      -1.000000E-300        1.234568E+05 255  12\r\n"
+        "**** SUBFIL     4\r\n"
+        " FONT.DT3\r\n"
+        " OUT.DT3\r\n"
+        " OUT1.DT3\r\n"
+        " OUT2.DT3\r\n"
+        "**** SUBPAR     3\r\n" +
+        kIdentityRow + "\r\n" +
+        "   1 DOOR      196611      12     257\r\n"
+        " 123456.00000   -0.50000    2.25000    0.00000   -0.00001 100000.00000    0.00000    0.00000   -1.00000\r\n"
+        "   3 LONGBLOC 6291459   32767     257\r\n"
+        "**** LINES      2\r\n"
+        "          1         2   7   1 0\r\n"
+        "      32767         5 1000 300 0\r\n"
+        "**** CIRCLE     1\r\n"
+        "          1         2         3         0         0   4   2\r\n"
+        "**** PLANES     3\r\n"
+        "    263\r\n"
+        "      1      2\r\n"
+        "      3      4\r\n"
+        "      0      0\r\n"
+        " -32767\r\n"
+        "      5      6\r\n"
+        "      7      0\r\n"
+        "    770\r\n"
+        "      8      9\r\n"
+        "     10      0\r\n"
+        "**** CURVES     2\r\n"
+        "   3   7   2\r\n"
+        "      1\r\n"
+        "      2\r\n"
+        "      3\r\n"
+        "      0\r\n"
+        "   3   1   1\r\n"
+        "      0\r\n"
+        "**** END        0\r\n";
+    EXPECT_EQ(out, expected);
+
+    // The writing steps, on the status line in this order (the last one scrolls it).
+    const std::string first = "Writing points,Writing subparts,Writing lines,Writing circles,Writing planes";
+    EXPECT_EQ(console.err_text(), first + std::string(first.size(), '\b') +
+                                      "Writing subparts,Writing lines,Writing circles,Writing planes,Writing curves");
+}
+
+TEST(Tx3Writer, VeryWideValuesAreWrittenWhole) {
+    MemoryConsole console;
+    AllocBudget budget;
+    StatusLine status(console, budget);
+    RunSettings settings{0.0, "", "OUT"};
+    PartModel m(status, budget, settings);
+    m.subs = {sub_rec{.sub_num = 2, .file_num = 1, .name = "B", .point = 1,
+                      .matrix = {1e308, -1e308, 1e308, 1e308, 1e308, 1e308, 1e308, 1e308, 1e308}}};
+    m.sub_count = 1;
+    std::string out;
+    write_part(m, 0, settings, status, out);
+    char value[400];
+    std::snprintf(value, sizeof value, "%10.5f", 1e308);
+    ASSERT_EQ(std::string(value).size(), 315u);  // 309 digits, the point and 5 decimals
+    std::string row;
+    for (int i = 0; i < 9; ++i) row += std::string(" ") + (i == 1 ? "-" : "") + value;
+    const std::string subpar = "**** SUBPAR     1\r\n" + row + "\r\n   1 B         131075       1     257\r\n";
+    EXPECT_NE(out.find(subpar), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarnex::test
