@@ -11,7 +11,7 @@ namespace {
 // Below this magnitude two coordinates may differ and still have a difference
 // whose square is 0; above it neighbouring values differ by more than that.
 const double kTiny = std::ldexp(1.0, -480);
-// Smallest half-width of a grid cell: differences below it may square to a
+// Smallest quarter-width of a grid cell: differences below it may square to a
 // subnormal or 0, so the computed distance may be much smaller than the difference.
 const double kMinHalfCell = std::ldexp(1.0, -500);
 // Cell numbers stay within this range so that dividing by the cell width
@@ -41,7 +41,7 @@ void PointIndex::reset(double tolerance) {
     else if (tolerance == 0.0) mode_ = Mode::kExact;
     else {
         mode_ = Mode::kGrid;
-        cell_ = 2.0 * std::fmax(tolerance, kMinHalfCell);
+        cell_ = 4.0 * std::fmax(tolerance, kMinHalfCell);
     }
 }
 
@@ -114,18 +114,22 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
         std::size_t s = slot_for(key);
         return slots_[s].head < 0 ? 0 : first_match(points, slots_[s].head, x, y, z, INT32_MAX);
     }
+    // A point within the tolerance lies less than half a cell away on every
+    // axis: in this cell or the neighbour on the side the point is nearer to.
     int32_t best = first_match_loose(points, x, y, z);
     int32_t below = best == 0 ? INT32_MAX : best;
-    for (int64_t da = -1; da <= 1; ++da)
-        for (int64_t db = -1; db <= 1; ++db)
-            for (int64_t dc = -1; dc <= 1; ++dc) {
-                Key k{key.a + static_cast<uint64_t>(da), key.b + static_cast<uint64_t>(db),
-                      key.c + static_cast<uint64_t>(dc)};
-                std::size_t s = slot_for(k);
-                if (slots_[s].head < 0) continue;
-                int32_t n = first_match(points, slots_[s].head, x, y, z, below);
-                if (n != 0) below = n;
-            }
+    const double q[3] = {x / cell_, y / cell_, z / cell_};
+    const uint64_t base[3] = {key.a, key.b, key.c};
+    uint64_t step[3];
+    for (int i = 0; i < 3; ++i) step[i] = q[i] - std::floor(q[i]) < 0.5 ? ~uint64_t{0} : uint64_t{1};
+    for (int corner = 0; corner < 8; ++corner) {
+        Key k{base[0] + ((corner & 1) ? step[0] : 0), base[1] + ((corner & 2) ? step[1] : 0),
+              base[2] + ((corner & 4) ? step[2] : 0)};
+        std::size_t s = slot_for(k);
+        if (slots_[s].head < 0) continue;
+        int32_t n = first_match(points, slots_[s].head, x, y, z, below);
+        if (n != 0) below = n;
+    }
     return below == INT32_MAX ? 0 : below;
 }
 
