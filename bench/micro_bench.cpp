@@ -37,7 +37,7 @@ void BM_ReadGroups(benchmark::State& state) {
         tarnex::GroupReader reader(text);
         tarnex::dxf_group g;
         double sum = 0.0;
-        while (reader.read_group(g) != 0) sum += g.real_value;
+        while (reader.read_group(g) != 0) sum += g.real_value();
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

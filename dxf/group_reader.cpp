@@ -28,6 +28,24 @@ std::size_t line_extent(const char* begin, std::size_t length, std::size_t cap) 
     return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : n;
 }
 
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// True when "%ld" surely finds a number at the start of a space-stripped text.
+inline bool surely_long(std::string_view s) {
+    std::size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
+    return i < s.size() && is_digit(s[i]);
+}
+
+// True when "%lf" surely finds a number: a digit (but not a "0x" prefix) or a
+// point and a digit, after an optional sign.
+inline bool surely_double(std::string_view s) {
+    std::size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
+    if (i >= s.size()) return false;
+    if (s[i] == '.') return i + 1 < s.size() && is_digit(s[i + 1]);
+    if (!is_digit(s[i])) return false;
+    return !(s[i] == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X'));
+}
+
 std::string_view stripped(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -35,6 +53,17 @@ std::string_view stripped(std::string_view s) {
 }
 
 }  // namespace
+
+void dxf_group::resolve_int() const {
+    int64_t v;
+    if (scan_long(text_view(), v)) int_value_ = clamp32(v);
+    pending_ = static_cast<uint8_t>(pending_ & ~kIntPending);
+}
+
+void dxf_group::resolve_real() const {
+    scan_double(text_view(), real_value_);
+    pending_ = static_cast<uint8_t>(pending_ & ~kRealPending);
+}
 
 int16_t kind_of_code(int16_t code) {
     if (code >= 0 && code <= 9) return 3;
@@ -103,11 +132,24 @@ int16_t GroupReader::read_group(dxf_group& group) {
         return 0;
     }
     line = stripped(line);
+    // A text that certainly holds a number replaces the record's number: its
+    // conversion can wait until a reader asks. Any other text keeps the number
+    // the record held, which is settled first, while its text is still there.
+    const bool int_certain = surely_long(line);
+    const bool real_certain = surely_double(line);
+    if (!int_certain && (group.pending_ & dxf_group::kIntPending)) group.resolve_int();
+    if (!real_certain && (group.pending_ & dxf_group::kRealPending)) group.resolve_real();
     std::memcpy(group.text, line.data(), line.size());
     group.text[line.size()] = '\0';
-    int64_t int_value;
-    if (scan_long(line, int_value)) group.int_value = clamp32(int_value);
-    scan_double(std::string_view(group.text, line.size()), group.real_value);
+    uint8_t pending = 0;
+    if (int_certain) {
+        pending |= dxf_group::kIntPending;
+    } else if (int64_t v; scan_long(line, v)) {
+        group.int_value_ = clamp32(v);
+    }
+    if (real_certain) pending |= dxf_group::kRealPending;
+    else scan_double(std::string_view(group.text, line.size()), group.real_value_);
+    group.pending_ = pending;
     last_group_ = group;
     return 1;
 }

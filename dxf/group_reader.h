@@ -11,18 +11,48 @@
 
 namespace tarnex {
 
-// One group as delivered to a reader.
+// One group as delivered to a reader. The value line is converted to an
+// integer ("%ld") and a real ("%lf") only when a reader asks for the number;
+// a text that holds no number leaves the number that the record held before.
 struct dxf_group {
     static constexpr std::size_t kTextCapacity = 100;  // 99 characters and a terminator
 
     int16_t kind = 0;  // 1 integer, 2 real, 3 text; 0 until a code was converted
     int16_t code = 0;
-    int32_t int_value = 0;
-    double real_value = 0.0;
     char text[kTextCapacity] = {};
+
+    int32_t int_value() const {
+        if (pending_ & kIntPending) resolve_int();
+        return int_value_;
+    }
+    double real_value() const {
+        if (pending_ & kRealPending) resolve_real();
+        return real_value_;
+    }
+    // The numbers a record holds before a read, as a reader's own record keeps them.
+    void set_int_value(int32_t v) {
+        int_value_ = v;
+        pending_ = static_cast<uint8_t>(pending_ & ~kIntPending);
+    }
+    void set_real_value(double v) {
+        real_value_ = v;
+        pending_ = static_cast<uint8_t>(pending_ & ~kRealPending);
+    }
 
     std::string_view text_view() const { return std::string_view(text); }
     bool is(int16_t c, std::string_view t) const { return code == c && text_view() == t; }
+
+private:
+    friend class GroupReader;
+    static constexpr uint8_t kIntPending = 1;   // int_value_ is to be taken from text
+    static constexpr uint8_t kRealPending = 2;  // real_value_ is to be taken from text
+
+    void resolve_int() const;
+    void resolve_real() const;
+
+    mutable int32_t int_value_ = 0;
+    mutable double real_value_ = 0.0;
+    mutable uint8_t pending_ = 0;
 };
 
 // Kind of value by group code alone.

@@ -22,7 +22,7 @@ inline bool take_attribute(Conversion& cx, const dxf_group& g) {
         return true;
     }
     if (g.code == 62) {
-        cx.model.colour = static_cast<int16_t>(-static_cast<int64_t>(g.int_value));
+        cx.model.colour = static_cast<int16_t>(-static_cast<int64_t>(g.int_value()));
         return true;
     }
     return false;

@@ -59,15 +59,15 @@ int16_t dxf_circle(Conversion& cx, double x_offset, double y_offset, double z_of
         if (g.code == 0) break;
         if (take_attribute(cx, g)) continue;
         switch (g.code) {
-            case 10: cx0 = g.real_value; break;
-            case 20: cy0 = g.real_value; break;
-            case 30: cz0 = g.real_value; break;
-            case 40: r = g.real_value; break;
-            case 50: start = g.real_value * kDegree; break;
-            case 51: end = g.real_value * kDegree; break;
-            case 210: nx = g.real_value; break;
-            case 220: ny = g.real_value; break;
-            case 230: nz = g.real_value; break;
+            case 10: cx0 = g.real_value(); break;
+            case 20: cy0 = g.real_value(); break;
+            case 30: cz0 = g.real_value(); break;
+            case 40: r = g.real_value(); break;
+            case 50: start = g.real_value() * kDegree; break;
+            case 51: end = g.real_value() * kDegree; break;
+            case 210: nx = g.real_value(); break;
+            case 220: ny = g.real_value(); break;
+            case 230: nz = g.real_value(); break;
             default: break;
         }
     }

@@ -30,7 +30,7 @@ int16_t dxf_plane(Conversion& cx, double x_offset, double y_offset, double z_off
         if (g.code >= 10 && g.code <= 33 && g.code % 10 <= 3) {
             const int axis = g.code / 10 - 1;
             const double offset = axis == 0 ? x_offset : axis == 1 ? y_offset : z_offset;
-            c[g.code % 10][axis] = g.real_value + offset;
+            c[g.code % 10][axis] = g.real_value() + offset;
         }
     }
     cx.reader.push_back();

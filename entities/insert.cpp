@@ -50,13 +50,13 @@ int16_t dxf_insert(Conversion& cx, double x_offset, double y_offset, double z_of
         switch (g.code) {
             case 2: take_block_name(cx, g, block); break;
             case 8: cx.layers.convert_layer(g.text_view(), cx.model.colour); break;
-            case 10: x = g.real_value + x_offset; break;
-            case 20: y = g.real_value + y_offset; break;
-            case 30: z = g.real_value + z_offset; break;
-            case 41: sx = g.real_value; break;
-            case 42: sy = g.real_value; break;
-            case 43: sz = g.real_value; break;
-            case 50: r = g.real_value * kDegree; break;
+            case 10: x = g.real_value() + x_offset; break;
+            case 20: y = g.real_value() + y_offset; break;
+            case 30: z = g.real_value() + z_offset; break;
+            case 41: sx = g.real_value(); break;
+            case 42: sy = g.real_value(); break;
+            case 43: sz = g.real_value(); break;
+            case 50: r = g.real_value() * kDegree; break;
             default: break;
         }
     }

@@ -13,12 +13,12 @@ int16_t dxf_line(Conversion& cx, double x_offset, double y_offset, double z_offs
         if (g.code == 0) break;
         if (take_attribute(cx, g)) continue;
         switch (g.code) {
-            case 10: x1 = g.real_value + x_offset; break;
-            case 20: y1 = g.real_value + y_offset; break;
-            case 30: z1 = g.real_value + z_offset; break;
-            case 11: x2 = g.real_value + x_offset; break;
-            case 21: y2 = g.real_value + y_offset; break;
-            case 31: z2 = g.real_value + z_offset; break;
+            case 10: x1 = g.real_value() + x_offset; break;
+            case 20: y1 = g.real_value() + y_offset; break;
+            case 30: z1 = g.real_value() + z_offset; break;
+            case 11: x2 = g.real_value() + x_offset; break;
+            case 21: y2 = g.real_value() + y_offset; break;
+            case 31: z2 = g.real_value() + z_offset; break;
             default: break;
         }
     }

@@ -13,9 +13,9 @@ int16_t dxf_point(Conversion& cx, double x_offset, double y_offset, double z_off
         if (g.code == 0) break;
         if (take_attribute(cx, g)) continue;
         switch (g.code) {
-            case 10: x = g.real_value + x_offset; break;
-            case 20: y = g.real_value + y_offset; break;
-            case 30: z = g.real_value + z_offset; break;
+            case 10: x = g.real_value() + x_offset; break;
+            case 20: y = g.real_value() + y_offset; break;
+            case 30: z = g.real_value() + z_offset; break;
             default: break;
         }
     }

@@ -30,7 +30,7 @@ int16_t dxf_polyline(Conversion& cx, double x_offset, double y_offset, double z_
         if (cx.reader.read_group(g) == 0) return 0;
         if (g.code == 0) break;
         if (take_attribute(cx, g)) continue;
-        if (g.code == 70) flags = static_cast<int16_t>(g.int_value);
+        if (g.code == 70) flags = static_cast<int16_t>(g.int_value());
     }
     cx.reader.push_back();
     if (flags >= kMeshFlags) {
@@ -60,10 +60,10 @@ int16_t add_polyline(Conversion& cx, double x_offset, double y_offset, double z_
     for (;;) {
         if (cx.reader.read_group(g) == 0) return 0;
         switch (g.code) {
-            case 10: x = g.real_value + x_offset; x_read = true; continue;
-            case 20: y = g.real_value + y_offset; continue;
-            case 30: z = g.real_value + z_offset; continue;
-            case 70: vertex_flags = static_cast<int16_t>(g.int_value); continue;
+            case 10: x = g.real_value() + x_offset; x_read = true; continue;
+            case 20: y = g.real_value() + y_offset; continue;
+            case 30: z = g.real_value() + z_offset; continue;
+            case 70: vertex_flags = static_cast<int16_t>(g.int_value()); continue;
             case 0: break;
             default: continue;
         }
@@ -96,10 +96,10 @@ int16_t add_curve(Conversion& cx, double x_offset, double y_offset, double z_off
     for (;;) {
         if (cx.reader.read_group(g) == 0) return 0;
         switch (g.code) {
-            case 10: x = g.real_value; continue;
-            case 20: y = g.real_value; continue;
-            case 30: z = g.real_value; continue;
-            case 70: vertex_flags = static_cast<int16_t>(g.int_value); continue;
+            case 10: x = g.real_value(); continue;
+            case 20: y = g.real_value(); continue;
+            case 30: z = g.real_value(); continue;
+            case 70: vertex_flags = static_cast<int16_t>(g.int_value()); continue;
             case 0: break;
             default: continue;
         }

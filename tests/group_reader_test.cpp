@@ -3,6 +3,8 @@
 // tables from the start of the input.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -30,8 +32,9 @@ dxf_group next_group(GroupReader& reader) {
 }
 
 bool same_group(const dxf_group& a, const dxf_group& b) {
-    return a.kind == b.kind && a.code == b.code && a.int_value == b.int_value &&
-           std::memcmp(&a.real_value, &b.real_value, sizeof(double)) == 0 && std::strcmp(a.text, b.text) == 0;
+    const double ar = a.real_value(), br = b.real_value();
+    return a.kind == b.kind && a.code == b.code && a.int_value() == b.int_value() &&
+           std::memcmp(&ar, &br, sizeof(double)) == 0 && std::strcmp(a.text, b.text) == 0;
 }
 
 using Strings = std::vector<std::string>;
@@ -99,8 +102,8 @@ TEST(GroupReaderLines, KindIsDecidedByTheCodeAlone) {
         EXPECT_EQ(g.kind, c.kind);
         EXPECT_EQ(kind_of_code(static_cast<int16_t>(c.code)), c.kind);
         // Every value is converted both ways and kept as text, whatever the kind.
-        EXPECT_EQ(g.int_value, 7);
-        EXPECT_EQ(g.real_value, 7.0);
+        EXPECT_EQ(g.int_value(), 7);
+        EXPECT_EQ(g.real_value(), 7.0);
         EXPECT_STREQ(g.text, "7");
     }
 
@@ -144,11 +147,11 @@ TEST(GroupReaderLines, ValueLineIsConvertedAsIntegerAndReal) {
         SCOPED_TRACE(std::string("value \"") + c.value + "\"");
         GroupReader reader(std::string("40\n") + c.value + "\n");
         dxf_group g;
-        g.int_value = -99;
-        g.real_value = -9.5;
+        g.set_int_value(-99);
+        g.set_real_value(-9.5);
         ASSERT_EQ(reader.read_group(g), 1);
-        EXPECT_EQ(g.int_value, c.has_int ? c.int_value : -99);
-        EXPECT_EQ(g.real_value, c.has_real ? c.real_value : -9.5);
+        EXPECT_EQ(g.int_value(), c.has_int ? c.int_value : -99);
+        EXPECT_EQ(g.real_value(), c.has_real ? c.real_value : -9.5);
         // The copy kept for push-back is the record as delivered.
         EXPECT_TRUE(same_group(reader.last_group(), g));
     }
@@ -157,16 +160,49 @@ TEST(GroupReaderLines, ValueLineIsConvertedAsIntegerAndReal) {
 TEST(GroupReaderLines, FieldsWithoutNumberKeepTheValuesOfTheRecordPassed) {
     GroupReader reader("10\n4.25\n1\nTEXT\n");
     dxf_group first = next_group(reader);
-    EXPECT_EQ(first.real_value, 4.25);
+    EXPECT_EQ(first.real_value(), 4.25);
     // Another record, with its own earlier values, receives the text group.
     dxf_group other;
-    other.int_value = 12;
-    other.real_value = 0.5;
+    other.set_int_value(12);
+    other.set_real_value(0.5);
     ASSERT_EQ(reader.read_group(other), 1);
     EXPECT_EQ(other.code, 1);
     EXPECT_STREQ(other.text, "TEXT");
-    EXPECT_EQ(other.int_value, 12);
-    EXPECT_EQ(other.real_value, 0.5);
+    EXPECT_EQ(other.int_value(), 12);
+    EXPECT_EQ(other.real_value(), 0.5);
+}
+
+// Numbers are converted only when asked for; a record read again and again
+// without being asked must still hold, for a text without a number, the
+// number of the last text that had one.
+TEST(GroupReaderLines, NumbersNotAskedForCarryOverAsIfConvertedAtOnce) {
+    GroupReader reader("10\n5\n1\nabc\n10\n0x\n10\n7\n10\n.5\n1\ninfinity\n10\n-\n");
+    dxf_group g;
+    struct Step {
+        int32_t int_value;
+        double real_value;
+    };
+    // Expected numbers after each read, had every value been converted on reading.
+    const Step steps[] = {{5, 5.0}, {5, 5.0}, {0, 5.0}, {7, 7.0}, {7, 0.5}, {7, INFINITY}, {7, INFINITY}};
+    for (std::size_t asked = 0; asked <= std::size(steps); ++asked) {
+        SCOPED_TRACE("asked after read " + std::to_string(asked));
+        GroupReader r("10\n5\n1\nabc\n10\n0x\n10\n7\n10\n.5\n1\ninfinity\n10\n-\n");
+        dxf_group rec;
+        for (std::size_t i = 0; i < std::size(steps); ++i) {
+            ASSERT_EQ(r.read_group(rec), 1);
+            if (i == asked || i + 1 == std::size(steps)) {
+                EXPECT_EQ(rec.int_value(), steps[i].int_value) << "read " << i;
+                EXPECT_EQ(rec.real_value(), steps[i].real_value) << "read " << i;
+            }
+        }
+    }
+    // A copy handed back by push-back converts the same way as the original.
+    ASSERT_EQ(reader.read_group(g), 1);
+    reader.push_back();
+    dxf_group copy;
+    ASSERT_EQ(reader.read_group(copy), 1);
+    EXPECT_EQ(copy.real_value(), 5.0);
+    EXPECT_EQ(g.real_value(), 5.0);
 }
 
 TEST(GroupReaderLines, CodeLineIsReadAsALeadingInteger) {
@@ -257,7 +293,7 @@ TEST(GroupReaderLines, LongLinesAreCutTo99CharactersAndTheRestDropped) {
     EXPECT_EQ(std::string(next_group(reader).text), std::string(99, 'w'));
     dxf_group g = next_group(reader);
     EXPECT_EQ(g.code, 10);
-    EXPECT_EQ(g.real_value, 2.5);
+    EXPECT_EQ(g.real_value(), 2.5);
     EXPECT_STREQ(next_group(reader).text, "LINE");
     EXPECT_STREQ(next_group(reader).text, "A") << "cut to 99 before the blanks are removed";
     EXPECT_STREQ(next_group(reader).text, "EOF");
@@ -282,13 +318,13 @@ TEST(GroupReaderPushBack, AnotherRecordReceivesAllFiveFields) {
     dxf_group second;
     second.kind = 7;
     second.code = 77;
-    second.int_value = 777;
-    second.real_value = 7.77;
+    second.set_int_value(777);
+    second.set_real_value(7.77);
     std::strcpy(second.text, "stale");
     ASSERT_EQ(reader.read_group(second), 1);
     EXPECT_EQ(reader.re_use_last(), 0);
     EXPECT_TRUE(same_group(second, first));
-    EXPECT_EQ(second.int_value, 2);
+    EXPECT_EQ(second.int_value(), 2);
     EXPECT_STREQ(second.text, "2.5");
 
     // Pushed back again without reading the file: the same group once more.
