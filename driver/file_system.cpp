@@ -132,7 +132,7 @@ std::optional<std::string> DiskFileSystem::read_file(const std::string& name) {
     std::string data;
     struct stat st {};
     if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        data.reserve(static_cast<std::size_t>(st.st_size));
+        data.reserve(static_cast<std::size_t>(st.st_size) + 64);  // room for a reader's padding
     char chunk[1 << 16];
     std::size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.append(chunk, n);

@@ -1,6 +1,7 @@
 #include "dxf/group_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "dxf/number_scan.h"
@@ -87,27 +88,72 @@ void strip(char* text) {
 GroupReader::GroupReader(std::string raw) : data_(std::move(raw)) {
     // Text-mode input: a 0x1A byte ends the file, CR bytes vanish.
     if (auto eof = data_.find('\x1a'); eof != std::string::npos) data_.resize(eof);
-    data_.erase(std::remove(data_.begin(), data_.end(), '\r'), data_.end());
+    if (std::memchr(data_.data(), '\r', data_.size()) != nullptr)
+        data_.erase(std::remove(data_.begin(), data_.end(), '\r'), data_.end());
     has_nul_ = std::memchr(data_.data(), '\0', data_.size()) != nullptr;
+    size_ = data_.size();
+    data_.append(kPadding, '\0');
 }
 
 bool GroupReader::read_line(std::size_t& pos, std::string_view& line) const {
-    const std::size_t size = data_.size();
+    const std::size_t size = size_;
     if (pos >= size) return false;
     const char* begin = data_.data() + pos;
-    const std::size_t rest = size - pos;
-    const void* lf = std::memchr(begin, '\n', rest);
-    const std::size_t length = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : rest;
-    pos += lf ? length + 1 : length;
+    std::size_t length;
+    if (!has_nul_) {
+        // A word at a time: the first byte that is a line feed or the NUL
+        // padding after the data ends the line. The padding keeps the last
+        // word inside the buffer.
+        constexpr uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr uint64_t kHighs = 0x8080808080808080ULL;
+        constexpr uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0AULL;
+        const char* p = begin;
+        for (;;) {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            const uint64_t lf = word ^ kLineFeeds;
+            const uint64_t hits = ((lf - kOnes) & ~lf) | ((word - kOnes) & ~word);
+            if (const uint64_t first = hits & kHighs) {
+                p += std::countr_zero(first) / 8;
+                break;
+            }
+            p += sizeof word;
+        }
+        length = static_cast<std::size_t>(p - begin);
+    } else {
+        const void* lf = std::memchr(begin, '\n', size - pos);
+        length = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : size - pos;
+    }
+    pos += pos + length < size ? length + 1 : length;
     std::size_t n = length < kMaxLine ? length : kMaxLine;
     if (has_nul_) n = line_extent(begin, n, kMaxLine);
     line = std::string_view(begin, n);
     return true;
 }
 
+// Copies a text of n characters (at most 99) and terminates it. Short texts,
+// the usual kind, are moved as one block of 16 bytes: the source always has
+// that many readable bytes (a record's text field, or the input with its padding).
+inline void copy_text(char* to, const char* from, std::size_t n) {
+    if (n < 16) std::memcpy(to, from, 16);
+    else std::memcpy(to, from, n);
+    to[n] = '\0';
+}
+
+// Copies a group field by field: a copy of the whole record right after its
+// fields were stored one by one would wait for those stores to land.
+void copy_group(dxf_group& to, const dxf_group& from) {
+    to.kind = from.kind;
+    to.code = from.code;
+    std::memcpy(to.text, from.text, std::strlen(from.text) + 1);
+    to.int_value_ = from.int_value_;
+    to.real_value_ = from.real_value_;
+    to.pending_ = from.pending_;
+}
+
 int16_t GroupReader::read_group(dxf_group& group) {
     if (re_use_last_ == 1) {
-        group = last_group_;
+        copy_group(group, last_group_);
         re_use_last_ = 0;
         return 1;
     }
@@ -122,7 +168,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
         std::memcpy(group.text, line.data(), line.size());
         group.text[line.size()] = '\0';
         // Nothing after a code line that is not a number is read in this pass.
-        pos_ = data_.size();
+        pos_ = size_;
         return 0;
     }
     group.code = clamp16(code);
@@ -139,8 +185,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
     const bool real_certain = surely_double(line);
     if (!int_certain && (group.pending_ & dxf_group::kIntPending)) group.resolve_int();
     if (!real_certain && (group.pending_ & dxf_group::kRealPending)) group.resolve_real();
-    std::memcpy(group.text, line.data(), line.size());
-    group.text[line.size()] = '\0';
+    copy_text(group.text, line.data(), line.size());
     uint8_t pending = 0;
     if (int_certain) {
         pending |= dxf_group::kIntPending;
@@ -150,7 +195,12 @@ int16_t GroupReader::read_group(dxf_group& group) {
     if (real_certain) pending |= dxf_group::kRealPending;
     else scan_double(std::string_view(group.text, line.size()), group.real_value_);
     group.pending_ = pending;
-    last_group_ = group;
+    last_group_.kind = group.kind;
+    last_group_.code = group.code;
+    copy_text(last_group_.text, group.text, line.size());
+    last_group_.int_value_ = group.int_value_;
+    last_group_.real_value_ = group.real_value_;
+    last_group_.pending_ = pending;
     return 1;
 }
 
@@ -208,7 +258,7 @@ int16_t GroupReader::position(int keyword, std::string_view name) {
         pos_ = found_[keyword].find(name)->second;
         return 0;
     }
-    pos_ = data_.size();
+    pos_ = size_;
     return 1;
 }
 

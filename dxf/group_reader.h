@@ -44,6 +44,7 @@ struct dxf_group {
 
 private:
     friend class GroupReader;
+    friend void copy_group(dxf_group& to, const dxf_group& from);
     static constexpr uint8_t kIntPending = 1;   // int_value_ is to be taken from text
     static constexpr uint8_t kRealPending = 2;  // real_value_ is to be taken from text
 
@@ -64,6 +65,7 @@ void strip(char* text);
 class GroupReader {
 public:
     static constexpr std::size_t kMaxLine = dxf_group::kTextCapacity - 1;
+    static constexpr std::size_t kPadding = 16;  // lets lines be scanned and copied in words
 
     // `raw` is the file as stored; it is cleaned (CR dropped, cut at 0x1A) here.
     explicit GroupReader(std::string raw);
@@ -83,7 +85,7 @@ public:
     int16_t position_table(std::string_view name);
 
     // The cleaned input (for diagnostics and tests).
-    std::string_view data() const { return data_; }
+    std::string_view data() const { return std::string_view(data_.data(), size_); }
 
 private:
     // The line at `pos` as a reader stores it (cut to kMaxLine characters and
@@ -94,7 +96,8 @@ private:
     int16_t position_by_reading(int keyword, std::string_view name);
     bool scan_for(int keyword, std::string_view name);
 
-    std::string data_;
+    std::string data_;    // the cleaned input, then kPadding NUL bytes
+    std::size_t size_ = 0;  // length of the cleaned input
     std::size_t pos_ = 0;
     bool has_nul_ = false;  // a NUL byte ends the text of its line
     int16_t re_use_last_ = 0;
