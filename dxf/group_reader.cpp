@@ -158,6 +158,10 @@ int16_t GroupReader::read_group(dxf_group& group) {
         return 1;
     }
     group.kind = 0;
+    // Reading on from the end of the section scan takes the scan along, so
+    // that a later positioning call need not read these groups again.
+    const bool at_frontier = pos_ == scan_pos_ && !scan_done_;
+    if (at_frontier) scan_done_ = true;  // unless the group below is read whole
     std::string_view line;
     if (!read_line(pos_, line)) {
         group.text[0] = '\0';
@@ -195,6 +199,11 @@ int16_t GroupReader::read_group(dxf_group& group) {
     if (real_certain) pending |= dxf_group::kRealPending;
     else scan_double(std::string_view(group.text, line.size()), group.real_value_);
     group.pending_ = pending;
+    if (at_frontier) {
+        scan_done_ = false;
+        scan_pos_ = pos_;
+        note_group(group.code, line, pos_);
+    }
     last_group_.kind = group.kind;
     last_group_.code = group.code;
     copy_text(last_group_.text, group.text, line.size());
@@ -204,37 +213,40 @@ int16_t GroupReader::read_group(dxf_group& group) {
     return 1;
 }
 
+bool GroupReader::note_group(int16_t code, std::string_view text, std::size_t after) {
+    bool recorded = false;
+    for (int k = 0; k < 2; ++k) {
+        if (expect_name_[k]) {
+            // The group after a keyword is its name group, never a keyword itself.
+            expect_name_[k] = false;
+            if (code == 2 && found_[k].find(text) == found_[k].end()) {
+                found_[k].emplace(std::string(text), after);
+                recorded = true;
+            }
+        } else if (code == 0 && text == kKeywords[k]) {
+            expect_name_[k] = true;
+        }
+    }
+    return recorded;
+}
+
 bool GroupReader::scan_for(int keyword, std::string_view name) {
     // Walks the groups from where the scan stopped, as a search from the start
     // walks them, and records the first match of every (keyword, name).
-    if (found_[keyword].find(name) != found_[keyword].end()) return true;
+    auto found = [&] { return found_[keyword].find(name) != found_[keyword].end(); };
+    if (found()) return true;
     while (!scan_done_) {
         std::size_t p = scan_pos_;
         std::string_view line;
-        if (!read_line(p, line)) {
-            scan_done_ = true;
-            break;
-        }
         int64_t code;
-        if (!scan_long(line, code) || !read_line(p, line)) {
+        if (!read_line(p, line) || !scan_long(line, code) || !read_line(p, line)) {
             scan_done_ = true;
             break;
         }
-        std::string_view text = stripped(line);
         scan_pos_ = p;
-
-        int16_t c = clamp16(code);
-        for (int k = 0; k < 2; ++k) {
-            if (expect_name_[k]) {
-                expect_name_[k] = false;
-                if (c == 2 && found_[k].find(text) == found_[k].end()) found_[k].emplace(std::string(text), p);
-            } else if (c == 0 && text == kKeywords[k]) {
-                expect_name_[k] = true;
-            }
-        }
-        if (found_[keyword].find(name) != found_[keyword].end()) return true;
+        if (note_group(clamp16(code), stripped(line), p) && found()) return true;
     }
-    return found_[keyword].find(name) != found_[keyword].end();
+    return found();
 }
 
 int16_t GroupReader::position_by_reading(int keyword, std::string_view name) {

@@ -95,6 +95,9 @@ private:
     int16_t position(int keyword, std::string_view name);
     int16_t position_by_reading(int keyword, std::string_view name);
     bool scan_for(int keyword, std::string_view name);
+    // Takes one group, ending at `after`, through the search for sections and
+    // tables; true when it recorded a name.
+    bool note_group(int16_t code, std::string_view text, std::size_t after);
 
     std::string data_;    // the cleaned input, then kPadding NUL bytes
     std::size_t size_ = 0;  // length of the cleaned input

@@ -45,7 +45,8 @@ int16_t dxf_part(Conversion& cx, double x_offset, double y_offset, double z_offs
         }
     }
 
-    std::string text;
+    std::string& text = cx.output.part_buffer();
+    text.clear();
     write_part(m, cx.blocks.block_count(), cx.settings, cx.status, text);
     cx.output.write(text);
     cx.output.check();

@@ -42,6 +42,9 @@ public:
     // Drops the current file without putting it in place.
     void abandon();
 
+    // Where a part is formatted before it is written; kept from part to part.
+    std::string& part_buffer() { return part_buffer_; }
+
     int16_t part_count = 0;  // parts written into the current file
     int16_t file_count = 0;  // continuation files begun
 
@@ -49,6 +52,7 @@ private:
     FileSystem& fs_;
     std::unique_ptr<OutputFile> fpout_;
     std::string name_;
+    std::string part_buffer_;
 };
 
 // Writes the sections of a finished part and its end line into `out`, showing

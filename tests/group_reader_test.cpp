@@ -370,6 +370,39 @@ TEST(GroupReaderPushBack, GroupPendingAtARewindIsTheFirstGroupTheSearchMeets) {
     }
 }
 
+// Positions found after reading on from the end of the section scan are the
+// positions a search from the start finds, whatever was read before.
+TEST(GroupReaderPositioning, ReadingAheadGivesTheSamePositionsAsASearchFromTheStart) {
+    const std::string texts[] = {
+        "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nA\n0\nENDTAB\n0\nENDSEC\n"
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nSECTION\n0\nENDBLK\n0\nENDSEC\n"
+        "0\nSECTION\n0\nSECTION\n2\nENTITIES\n0\nARC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n0\nENDSEC\n",
+        "0\nTABLE\n0\nSECTION\n2\nBLOCKS\n0\nSECTION\n2\nENTITIES\n0\nPOINT\nx\n0\nSECTION\n2\nLAYER\n",
+        "0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n0\nTABLE\n2\nLAYER\n0\nSECTION\n2\nENTITIES\n0\nLINE\n10",
+    };
+    for (const std::string& text : texts) {
+        for (int ahead = 0; ahead < 40; ++ahead) {
+            for (const char* first : {"LAYER", "BLOCKS"}) {
+                SCOPED_TRACE(std::string(first) + " then " + std::to_string(ahead) + " groups");
+                GroupReader reader(text);
+                if (std::string_view(first) == "LAYER") reader.position_table(first);
+                else reader.position_file(first);
+                dxf_group g;
+                for (int i = 0; i < ahead && reader.read_group(g) == 1; ++i) {
+                }
+                for (const char* name : {"ENTITIES", "BLOCKS", "LAYER"}) {
+                    GroupReader fresh(text);
+                    const bool table = std::string_view(name) == "LAYER";
+                    EXPECT_EQ(table ? reader.position_table(name) : reader.position_file(name),
+                              table ? fresh.position_table(name) : fresh.position_file(name))
+                        << name;
+                    EXPECT_EQ(rest_of_pass(reader), rest_of_pass(fresh)) << name;
+                }
+            }
+        }
+    }
+}
+
 TEST(GroupReaderPositioning, SecondSectionKeywordIsTakenAsTheNameGroup) {
     GroupReader reader("0\nSECTION\n0\nSECTION\n2\nENTITIES\n0\nLINE\n0\nENDSEC\n0\nEOF\n");
     EXPECT_EQ(reader.position_file("ENTITIES"), 1);
