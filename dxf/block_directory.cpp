@@ -3,16 +3,19 @@
 namespace tarnex {
 
 void BlockDirectory::remember_blocks(GroupReader& reader) {
-    dxf_group g;
+    // Only names matter here: the groups are skimmed, not converted.
+    int16_t code;
+    std::string_view text;
     for (;;) {
-        if (reader.read_group(g) == 0) return;
-        if (g.is(0, "BLOCK")) {
+        if (reader.skim_group(code, text) == 0) return;
+        if (code != 0) continue;
+        if (text == "BLOCK") {
             do {
-                if (reader.read_group(g) == 0) return;
-            } while (g.code != 2);
-            status_.message(g.text_view());
-            add_block(g.text_view());
-        } else if (g.is(0, "ENDSEC")) {
+                if (reader.skim_group(code, text) == 0) return;
+            } while (code != 2);
+            status_.message(text);
+            add_block(text);
+        } else if (text == "ENDSEC") {
             return;
         }
     }

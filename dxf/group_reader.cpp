@@ -213,6 +213,33 @@ int16_t GroupReader::read_group(dxf_group& group) {
     return 1;
 }
 
+int16_t GroupReader::skim_group(int16_t& code, std::string_view& text) {
+    if (re_use_last_ == 1) {
+        re_use_last_ = 0;
+        code = last_group_.code;
+        text = last_group_.text_view();
+        return 1;
+    }
+    const bool at_frontier = pos_ == scan_pos_ && !scan_done_;
+    if (at_frontier) scan_done_ = true;  // unless the group below is read whole
+    std::string_view line;
+    int64_t number;
+    if (!read_line(pos_, line)) return 0;
+    if (!scan_long(line, number)) {
+        pos_ = size_;  // nothing after a code line that is not a number is read in this pass
+        return 0;
+    }
+    if (!read_line(pos_, line)) return 0;
+    code = clamp16(number);
+    text = stripped(line);
+    if (at_frontier) {
+        scan_done_ = false;
+        scan_pos_ = pos_;
+        note_group(code, text, pos_);
+    }
+    return 1;
+}
+
 bool GroupReader::note_group(int16_t code, std::string_view text, std::size_t after) {
     bool recorded = false;
     for (int k = 0; k < 2; ++k) {

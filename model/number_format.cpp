@@ -23,7 +23,55 @@ void append_int(std::string& out, int64_t value, int width) {
     pad_and_append(out, buffer, static_cast<std::size_t>(end - buffer), static_cast<std::size_t>(width));
 }
 
+namespace {
+
+// "%20.6E" of a value that is the nearest double to a decimal of at most 7
+// significant digits, the usual kind of drawing coordinate: those digits are
+// then exactly what rounding to 7 digits gives. False for any other value.
+bool append_short_decimal_e20_6(std::string& out, double value) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-16 && magnitude < 1e29)) return false;
+    int e = static_cast<int>(std::floor(std::log10(magnitude)));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int shift = 6 - e;  // digits = magnitude * 10^shift, 7 of them before the point
+        if (shift < -22 || shift > 22) return false;
+        const double scaled = shift >= 0 ? magnitude * kPow10[shift] : magnitude / kPow10[-shift];
+        const double digits = std::nearbyint(scaled);
+        if (digits < 1e6) { --e; continue; }
+        if (digits >= 1e7) { ++e; continue; }
+        // The decimal digits * 10^-shift, converted back with one correctly
+        // rounded operation, must give the value itself.
+        const double back = shift >= 0 ? digits / kPow10[shift] : digits * kPow10[-shift];
+        if (back != magnitude) return false;
+        char buffer[24];
+        char* p = buffer;
+        if (value < 0) *p++ = '-';
+        auto d = static_cast<uint32_t>(digits);
+        char mantissa[7];
+        for (int i = 6; i >= 0; --i) {
+            mantissa[i] = static_cast<char>('0' + d % 10);
+            d /= 10;
+        }
+        *p++ = mantissa[0];
+        *p++ = '.';
+        for (int i = 1; i < 7; ++i) *p++ = mantissa[i];
+        *p++ = 'E';
+        *p++ = e < 0 ? '-' : '+';
+        const int ae = e < 0 ? -e : e;
+        *p++ = static_cast<char>('0' + ae / 10);
+        *p++ = static_cast<char>('0' + ae % 10);
+        pad_and_append(out, buffer, static_cast<std::size_t>(p - buffer), 20);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void append_e20_6(std::string& out, double value) {
+    if (append_short_decimal_e20_6(out, value)) return;
     char buffer[64];
     if (!std::isfinite(value)) {
         int n = std::snprintf(buffer, sizeof buffer, "%20.6E", value);

@@ -38,6 +38,17 @@ std::vector<double> values_to_try() {
         values.push_back(std::nextafter(v, 1e9));
         values.push_back(std::nextafter(v, -1e9));
     }
+    // Short decimals, as drawings write coordinates, and their neighbours.
+    std::uniform_int_distribution<int> digits(-9999999, 9999999);
+    std::uniform_int_distribution<int> scale(-20, 25);
+    for (int i = 0; i < 20000; ++i) {
+        double v = digits(rng) * std::pow(10.0, scale(rng));
+        values.push_back(v);
+        values.push_back(std::nextafter(v, 1e300));
+        values.push_back(std::stod(std::to_string(digits(rng) % 100000) + "." + std::to_string(digits(rng) % 1000)));
+    }
+    for (double v : {27.0, 38.5, 1.0, 0.1, 1e-16, 9.999999e-17, 1e28, 9.999999e28, 1e29, 5e-17, 1234567.0, 12345678.0})
+        values.push_back(v), values.push_back(-v);
     std::uniform_int_distribution<uint64_t> bits;
     for (int i = 0; i < 5000; ++i) {
         uint64_t b = bits(rng);
