@@ -145,7 +145,10 @@ std::optional<std::string> DiskFileSystem::read_file(const std::string& name) {
 std::unique_ptr<OutputFile> DiskFileSystem::create(const std::string& name) {
     std::filesystem::path final_path(name);
     std::filesystem::path dir = final_path.parent_path();
-    std::string temp = (dir / ("." + final_path.filename().string() + ".XXXXXX")).string();
+    std::string hidden = ".";
+    hidden += final_path.filename().string();
+    hidden += ".XXXXXX";
+    std::string temp = (dir / hidden).string();
     if (final_path.filename().empty()) return nullptr;
     // An existing file that may not be written stays untouched, as it would
     // when opened in place.

@@ -81,7 +81,7 @@ TEST(Limits, APartHoldsAtMost32767Points) {
 TEST(Limits, ManyLayersAreNumberedInLinearTimeAndCappedAt32767) {
     Groups layers;
     const int n = 200000;
-    for (int i = 0; i < n; ++i) layers.insert(layers.end(), {{0, "LAYER"}, {2, "L" + std::to_string(i)}, {62, "3"}});
+    for (int i = 0; i < n; ++i) layers.insert(layers.end(), {{0, "LAYER"}, {2, std::string("L").append(std::to_string(i))}, {62, "3"}});
     Groups entities = {{0, "POINT"}, {8, "L32766"}, {10, "1"}, {0, "POINT"}, {8, "L40000"}, {10, "2"},
                        {0, "POINT"}, {8, "NEW"}, {10, "3"}};
     auto start = std::chrono::steady_clock::now();
@@ -102,7 +102,7 @@ TEST(Limits, BlocksPastTheLastPartNumberAreRefused) {
     Groups blocks;
     const int n = 32770;
     for (int i = 0; i < n; ++i)
-        blocks.insert(blocks.end(), {{0, "BLOCK"}, {2, "B" + std::to_string(i)}, {0, "ENDBLK"}});
+        blocks.insert(blocks.end(), {{0, "BLOCK"}, {2, std::string("B").append(std::to_string(i))}, {0, "ENDBLK"}});
     Groups entities = {{0, "INSERT"}, {2, "B32765"}, {0, "INSERT"}, {2, "B32766"}, {0, "ENDSEC"}};
     RunResult r = convert(drawing({}, blocks, entities));
     ASSERT_EQ(r.status, 0) << r.err.substr(r.err.size() - 500);

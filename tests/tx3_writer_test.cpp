@@ -101,7 +101,7 @@ Groups face(const std::vector<std::array<const char*, 3>>& corners, const Groups
 
 TEST(Tx3Writer, FaceLinesCarryColourPlus256TimesLayerIn16Bits) {
     Groups layers;
-    for (int k = 1; k <= 128; ++k) layers.insert(layers.end(), {{0, "LAYER"}, {2, "L" + std::to_string(k)}, {62, "1"}});
+    for (int k = 1; k <= 128; ++k) layers.insert(layers.end(), {{0, "LAYER"}, {2, std::string("L").append(std::to_string(k))}, {62, "1"}});
     const Groups entities = concat({
         face({{"0", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}, {"0", "1", "0"}}, {{8, "L1"}, {62, "7"}}),
         face({{"5", "0", "0"}, {"6", "0", "0"}, {"6", "1", "0"}, {"5", "0", "0"}}, {{8, "L1"}, {62, "7"}}),
