@@ -28,4 +28,16 @@ inline bool take_attribute(Conversion& cx, const dxf_group& g) {
     return false;
 }
 
+// Reads an entity's groups up to the code-0 group that ends it, taking the
+// layer and colour groups into `g` and calling `on_group` for every other
+// group read into it. False when the input ends first.
+template <typename OnGroup>
+bool read_entity(Conversion& cx, dxf_group& g, OnGroup on_group) {
+    for (;;) {
+        if (cx.reader.read_group(g) == 0) return false;
+        if (g.code == 0) return true;
+        if (!take_attribute(cx, g)) on_group();
+    }
+}
+
 }  // namespace tarnex

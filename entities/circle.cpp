@@ -54,10 +54,7 @@ int16_t dxf_circle(Conversion& cx, double x_offset, double y_offset, double z_of
     double cx0 = 0.0, cy0 = 0.0, cz0 = 0.0, r = 0.0, start = 0.0, end = 0.0;
     double nx = 0.0, ny = 0.0, nz = 1.0;
     dxf_group g;
-    for (;;) {
-        if (cx.reader.read_group(g) == 0) return 0;
-        if (g.code == 0) break;
-        if (take_attribute(cx, g)) continue;
+    const bool ended = read_entity(cx, g, [&] {
         switch (g.code) {
             case 10: cx0 = g.real_value(); break;
             case 20: cy0 = g.real_value(); break;
@@ -70,7 +67,8 @@ int16_t dxf_circle(Conversion& cx, double x_offset, double y_offset, double z_of
             case 230: nz = g.real_value(); break;
             default: break;
         }
-    }
+    });
+    if (!ended) return 0;
     cx.reader.push_back();
     if (r == 0.0) {
         cx.status.error("zero radius");

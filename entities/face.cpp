@@ -22,17 +22,15 @@ int16_t dxf_plane(Conversion& cx, double x_offset, double y_offset, double z_off
     begin_entity(cx, "Plane");
     double c[4][3] = {};
     dxf_group g;
-    for (;;) {
-        if (cx.reader.read_group(g) == 0) return 0;
-        if (g.code == 0) break;
-        if (take_attribute(cx, g)) continue;
+    const bool ended = read_entity(cx, g, [&] {
         // Codes 10-13, 20-23, 30-33: corner (code % 10), axis (code / 10).
         if (g.code >= 10 && g.code <= 33 && g.code % 10 <= 3) {
             const int axis = g.code / 10 - 1;
             const double offset = axis == 0 ? x_offset : axis == 1 ? y_offset : z_offset;
             c[g.code % 10][axis] = g.real_value() + offset;
         }
-    }
+    });
+    if (!ended) return 0;
     cx.reader.push_back();
     PartModel& m = cx.model;
     int16_t p1 = m.add_point(c[0][0], c[0][1], c[0][2]);

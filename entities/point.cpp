@@ -8,17 +8,15 @@ int16_t dxf_point(Conversion& cx, double x_offset, double y_offset, double z_off
     begin_entity(cx, "Point");
     double x = 0.0, y = 0.0, z = 0.0;
     dxf_group g;
-    for (;;) {
-        if (cx.reader.read_group(g) == 0) return 0;
-        if (g.code == 0) break;
-        if (take_attribute(cx, g)) continue;
+    const bool ended = read_entity(cx, g, [&] {
         switch (g.code) {
             case 10: x = g.real_value() + x_offset; break;
             case 20: y = g.real_value() + y_offset; break;
             case 30: z = g.real_value() + z_offset; break;
             default: break;
         }
-    }
+    });
+    if (!ended) return 0;
     cx.model.add_point(x, y, z);
     cx.reader.push_back();
     return 1;

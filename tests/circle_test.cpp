@@ -12,8 +12,6 @@
 namespace tarnex::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 // ---------------------------------------------------------------- rotate
 
 struct Vec {
@@ -93,32 +91,6 @@ TEST(Rotate, ResultMayOverwriteTheInput) {
 }
 
 // ---------------------------------------------------------------- conversions
-
-std::string point_line(double x, double y, double z, int colour = 1, int layer = 1) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, " %20.6E%20.6E%20.6E %3d %3d", x, y, z, colour, layer);
-    return buf;
-}
-
-std::string circle_line(int p1, int p2, int p3, int p4, int p5, int colour = 1, int layer = 1) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, " %10d%10d%10d%10d%10d %3d %3d", p1, p2, p3, p4, p5, colour, layer);
-    return buf;
-}
-
-std::string line_line(int start, int end, int colour = 1, int layer = 1) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %10d%10d %3d %3d 0", start, end, colour, layer);
-    return buf;
-}
-
-Lines with_header(const char* format, const Lines& entries) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, format, static_cast<int>(entries.size()));
-    Lines all{buf};
-    all.insert(all.end(), entries.begin(), entries.end());
-    return all;
-}
 
 struct Circles {
     Lines points;

@@ -12,45 +12,6 @@
 namespace tarnex::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-std::string point_line(double x, double y, double z, int colour = 1, int layer = 1) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, " %20.6E%20.6E%20.6E %3d %3d", x, y, z, colour, layer);
-    return buf;
-}
-
-std::string line_line(int start, int end, int colour = 1, int layer = 1) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %10d%10d %3d %3d 0", start, end, colour, layer);
-    return buf;
-}
-
-// The first line of a face: colour + 256 * layer.
-std::string face_line(int colour = 1, int layer = 1) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, " %6d", colour + 256 * layer);
-    return buf;
-}
-
-std::string pair_line(int first, int second) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, " %6d %6d", first, second);
-    return buf;
-}
-
-std::string header(const char* format, std::size_t count) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, format, static_cast<int>(count));
-    return buf;
-}
-
-Lines with_header(const char* format, const Lines& entries) {
-    Lines all{header(format, entries.size())};
-    all.insert(all.end(), entries.begin(), entries.end());
-    return all;
-}
-
 struct Faces {
     Lines points;
     int faces = 0;
@@ -63,7 +24,7 @@ void expect_faces(const RunResult& r, int part, const Faces& f) {
     ASSERT_EQ(r.files.count("IN.TX3"), 1u);
     const std::string& tx3 = r.files.at("IN.TX3");
     EXPECT_EQ(section(tx3, part, "POINTS"), with_header("**** POINTS%6d", f.points));
-    Lines planes{header("**** PLANES%6d", static_cast<std::size_t>(f.faces))};
+    Lines planes{section_header("**** PLANES%6d", static_cast<std::size_t>(f.faces))};
     planes.insert(planes.end(), f.planes.begin(), f.planes.end());
     EXPECT_EQ(section(tx3, part, "PLANES"), planes);
     EXPECT_EQ(section(tx3, part, "LINES"), with_header("**** LINES%7d", f.lines));

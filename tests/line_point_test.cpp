@@ -12,28 +12,6 @@
 namespace tarnex::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-std::string point_line(double x, double y, double z, int colour = 1, int layer = 1) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, " %20.6E%20.6E%20.6E %3d %3d", x, y, z, colour, layer);
-    return buf;
-}
-
-std::string line_line(int start, int end, int colour = 1, int layer = 1) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %10d%10d %3d %3d 0", start, end, colour, layer);
-    return buf;
-}
-
-Lines with_header(const char* format, const Lines& entries) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, format, static_cast<int>(entries.size()));
-    Lines all{buf};
-    all.insert(all.end(), entries.begin(), entries.end());
-    return all;
-}
-
 // Checks the point and line sections of a part and that it holds nothing else.
 void expect_points_and_lines(const RunResult& r, int part, const Lines& points, const Lines& lines) {
     ASSERT_EQ(r.status, 0) << r.err;

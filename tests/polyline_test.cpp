@@ -11,20 +11,6 @@
 namespace tarnex::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-std::string point_line(double x, double y, double z, int colour = 1, int layer = 1) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, " %20.6E%20.6E%20.6E %3d %3d", x, y, z, colour, layer);
-    return buf;
-}
-
-std::string line_line(int start, int end, int colour = 1, int layer = 1) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %10d%10d %3d %3d 0", start, end, colour, layer);
-    return buf;
-}
-
 // One curve: its first line, a line per vertex and the closing zero line.
 Lines curve(std::vector<int> vertices, int colour = 1, int layer = 1) {
     char buf[32];
@@ -35,18 +21,6 @@ Lines curve(std::vector<int> vertices, int colour = 1, int layer = 1) {
         all.push_back(buf);
     }
     all.push_back("      0");
-    return all;
-}
-
-std::string header(const char* format, std::size_t count) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, format, static_cast<int>(count));
-    return buf;
-}
-
-Lines with_header(const char* format, const Lines& entries) {
-    Lines all{header(format, entries.size())};
-    all.insert(all.end(), entries.begin(), entries.end());
     return all;
 }
 
@@ -62,7 +36,7 @@ void expect_geometry(const RunResult& r, int part, const Geometry& g) {
     const std::string& tx3 = r.files.at("IN.TX3");
     EXPECT_EQ(section(tx3, part, "POINTS"), with_header("**** POINTS%6d", g.points));
     EXPECT_EQ(section(tx3, part, "LINES"), with_header("**** LINES%7d", g.lines));
-    Lines curves{header("**** CURVES%6d", g.curves.size())};
+    Lines curves{section_header("**** CURVES%6d", g.curves.size())};
     for (const Lines& c : g.curves) curves.insert(curves.end(), c.begin(), c.end());
     EXPECT_EQ(section(tx3, part, "CURVES"), curves);
     EXPECT_EQ(section(tx3, part, "SUBPAR"), Lines{"**** SUBPAR     0"});

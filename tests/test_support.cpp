@@ -1,5 +1,7 @@
 #include "tests/test_support.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 
 #include "driver/console.h"
@@ -98,6 +100,45 @@ std::vector<std::string> section(const std::string& tx3, int part, const std::st
         if (inside) result.push_back(line);
     }
     return result;
+}
+
+namespace {
+
+template <typename... Args>
+std::string formatted(const char* format, Args... args) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, format, args...);
+    return buffer;
+}
+
+}  // namespace
+
+std::string point_line(double x, double y, double z, int colour, int layer) {
+    return formatted(" %20.6E%20.6E%20.6E %3d %3d", x, y, z, colour, layer);
+}
+
+std::string line_line(int start, int end, int colour, int layer) {
+    return formatted(" %10d%10d %3d %3d 0", start, end, colour, layer);
+}
+
+std::string circle_line(int p1, int p2, int p3, int p4, int p5, int colour, int layer) {
+    return formatted(" %10d%10d%10d%10d%10d %3d %3d", p1, p2, p3, p4, p5, colour, layer);
+}
+
+std::string face_line(int colour, int layer) {
+    return formatted(" %6d", static_cast<int16_t>(colour + 256 * layer));
+}
+
+std::string pair_line(int first, int second) { return formatted(" %6d %6d", first, second); }
+
+std::string section_header(const char* format, std::size_t count) {
+    return formatted(format, static_cast<int>(count));
+}
+
+Lines with_header(const char* format, const Lines& entries) {
+    Lines all{section_header(format, entries.size())};
+    all.insert(all.end(), entries.begin(), entries.end());
+    return all;
 }
 
 std::string status_after(const std::string& err, const std::string& heading) {

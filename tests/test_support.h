@@ -53,6 +53,18 @@ std::vector<std::string> part_lines(const std::string& tx3, int index);
 // "PLANES", "CURVES") of a part, its header line first.
 std::vector<std::string> section(const std::string& tx3, int part, const std::string& keyword);
 
+// Expected TX3 entry lines, without CR LF, formed with the format's own conversions.
+using Lines = std::vector<std::string>;
+std::string point_line(double x, double y, double z, int colour = 1, int layer = 1);
+std::string line_line(int start, int end, int colour = 1, int layer = 1);
+std::string circle_line(int p1, int p2, int p3, int p4, int p5, int colour = 1, int layer = 1);
+std::string face_line(int colour = 1, int layer = 1);  // colour + 256 * layer, formed in 16 bits
+std::string pair_line(int first, int second);
+// A section header of `format` (such as "**** LINES%7d") with its count.
+std::string section_header(const char* format, std::size_t count);
+// A section header of `format` followed by the entries, counted.
+Lines with_header(const char* format, const Lines& entries);
+
 // Everything the status line wrote after the given heading, up to the next line feed.
 std::string status_after(const std::string& err, const std::string& heading);
 
