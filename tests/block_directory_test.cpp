@@ -35,12 +35,6 @@ Groups block(const std::string& name, const Groups& entities = {}) {
     return g;
 }
 
-Groups concat(std::initializer_list<Groups> parts) {
-    Groups all;
-    for (const Groups& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 struct Fixture {
     MemoryConsole console;
     AllocBudget budget;

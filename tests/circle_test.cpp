@@ -110,12 +110,6 @@ void expect_circles(const RunResult& r, int part, const Circles& c) {
     EXPECT_EQ(section(tx3, part, "CURVES"), Lines{"**** CURVES     0"});
 }
 
-Groups concat(std::initializer_list<Groups> pieces) {
-    Groups all;
-    for (const Groups& p : pieces) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 TEST(Circle, ExamplesAreWrittenExactly) {
     RunResult r = convert(entities_only({{0, "CIRCLE"}, {10, "1"}, {20, "2"}, {30, "0"}, {40, "3"}}));
     ASSERT_EQ(r.status, 0) << r.err;

@@ -33,12 +33,6 @@ void expect_faces(const RunResult& r, int part, const Faces& f) {
     EXPECT_EQ(section(tx3, part, "CURVES"), Lines{"**** CURVES     0"});
 }
 
-Groups concat(std::initializer_list<Groups> pieces) {
-    Groups all;
-    for (const Groups& p : pieces) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 // A face with corners (0,0,0), (1,0,0), (1,1,0) and the given fourth corner groups.
 Groups face(const Groups& fourth) {
     return concat({{{0, "3DFACE"},

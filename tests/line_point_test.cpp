@@ -25,12 +25,6 @@ void expect_points_and_lines(const RunResult& r, int part, const Lines& points, 
     EXPECT_EQ(section(tx3, part, "CURVES"), Lines{"**** CURVES     0"});
 }
 
-Groups concat(std::initializer_list<Groups> pieces) {
-    Groups all;
-    for (const Groups& p : pieces) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 // Layers 1 "0" (colour 7), 2 "RED" (colour 5), 3 "NEG" (colour -3).
 const Groups kLayers = {{0, "LAYER"}, {2, "0"},     {62, "7"},  {0, "LAYER"}, {2, "RED"},
                         {62, "5"},    {0, "LAYER"}, {2, "NEG"}, {62, "-3"}};

@@ -429,12 +429,6 @@ Groups line(const std::string& x1, const std::string& x2, Groups extra = {}) {
     return g;
 }
 
-Groups concat(std::initializer_list<Groups> parts) {
-    Groups all;
-    for (const Groups& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 TEST(PartModelConversion, TolerancesShowInThePointAndLineSections) {
     struct Case {
         std::vector<std::string> options;

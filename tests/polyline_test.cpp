@@ -44,12 +44,6 @@ void expect_geometry(const RunResult& r, int part, const Geometry& g) {
     EXPECT_EQ(section(tx3, part, "PLANES"), Lines{"**** PLANES     0"});
 }
 
-Groups concat(std::initializer_list<Groups> pieces) {
-    Groups all;
-    for (const Groups& p : pieces) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 // A polyline: header groups, one VERTEX per entry (its groups), then SEQEND.
 Groups polyline(const Groups& header_groups, const std::vector<Groups>& vertices, bool seqend = true) {
     Groups all = concat({{{0, "POLYLINE"}, {66, "1"}}, header_groups});

@@ -9,6 +9,25 @@
 
 namespace tarnex::test {
 
+const std::string kBanner =
+    "DXF to VELM converter version 1.01 14 Jan 1991\n"
+    "tarnex: ASCII DXF drawings to TX3 part files\n";
+
+const std::string kUsage =
+    "Usage: tarnex [modifier[s]] {input file} [output file]\n"
+    "where [modifier[s]] can be:\n"
+    "\t-t\t(tolerance) followed by a real number size\n"
+    "\t-s\t(text symbol) followed by the .DT3 file for text symbols\n"
+    "\t{input file}\tis the input file name\n"
+    "\t[output file]\tis the output file name (if left off, defaults\n"
+    "\t\tto the input file name with a different extension).\n";
+
+Groups concat(std::initializer_list<Groups> pieces) {
+    Groups all;
+    for (const Groups& p : pieces) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
 RunResult convert(const std::string& dxf, const RunOptions& options) {
     MemoryFileSystem fs;
     fs.files[options.input_name] = dxf;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
@@ -36,8 +37,13 @@ RunResult convert(const std::string& dxf, const RunOptions& options = {});
 // Shorthand: extra arguments before the input name, such as {"-t", "0.5"}.
 RunResult convert_with(const std::string& dxf, std::vector<std::string> options_before_input);
 
+// The first two lines of every run's error stream, and the usage text.
+extern const std::string kBanner;
+extern const std::string kUsage;
+
 // A drawing from (code, value) pairs, one line each, LF line ends.
 using Groups = std::vector<std::pair<int, std::string>>;
+Groups concat(std::initializer_list<Groups> pieces);
 std::string dxf_text(const Groups& groups);
 // A drawing with only an ENTITIES section holding `body`.
 std::string entities_only(const Groups& body);

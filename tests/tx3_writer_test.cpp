@@ -24,12 +24,6 @@ const std::string kEmpty = "Part name=\"        \"\r\n**** END        0\r\n";
 const std::string kIdentityRow =
     "    1.00000    0.00000    0.00000    0.00000    1.00000    0.00000    0.00000    0.00000    1.00000";
 
-Groups concat(std::initializer_list<Groups> parts) {
-    Groups all;
-    for (const Groups& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 std::string repeat(const std::string& text, int times) {
     std::string all;
     for (int i = 0; i < times; ++i) all += text;
