@@ -18,15 +18,6 @@ const double kMinHalfCell = std::ldexp(1.0, -500);
 // rounds by far less than a cell.
 const double kCellRange = std::ldexp(1.0, 48);
 
-uint64_t mix(uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return h;
-}
-
 uint64_t exact_part(double c) {
     if (std::fabs(c) < kTiny) return 0;  // 0.0, -0.0 and the tiny values alike
     return std::bit_cast<uint64_t>(c);
@@ -70,7 +61,11 @@ bool PointIndex::key_of(double x, double y, double z, Key& key) const {
 
 std::size_t PointIndex::slot_for(const Key& key) const {
     std::size_t mask = slots_.size() - 1;
-    std::size_t s = mix(key.a ^ mix(key.b ^ mix(key.c))) & mask;
+    uint64_t h = key.a * 0x9E3779B97F4A7C15ULL ^ key.b * 0xC2B2AE3D27D4EB4FULL ^ key.c * 0x165667B19E3779F9ULL;
+    h ^= h >> 32;  // coordinates often differ only in their high bits
+    h *= 0xD6E8FEB86659FD93ULL;
+    h ^= h >> 32;
+    std::size_t s = static_cast<std::size_t>(h) & mask;
     while (slots_[s].head >= 0 && !(slots_[s].key == key)) s = (s + 1) & mask;
     return s;
 }
