@@ -153,6 +153,8 @@ std::unique_ptr<OutputFile> DiskFileSystem::create(const std::string& name) {
     // An existing file that may not be written stays untouched, as it would
     // when opened in place.
     if (::access(name.c_str(), F_OK) == 0 && ::access(name.c_str(), W_OK) != 0) return nullptr;
+    std::error_code ec;
+    if (std::filesystem::is_directory(final_path, ec)) return nullptr;
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return nullptr;
     // mkstemp creates the file private; give it the mode a plainly created file gets.

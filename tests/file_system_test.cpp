@@ -56,10 +56,10 @@ TEST_F(DiskOutput, AbandonedFileLeavesNothing) {
 
 TEST_F(DiskOutput, CommitThatCannotRenameFailsAndRemovesTheTemporaryFile) {
     DiskFileSystem fs;
-    std::filesystem::create_directories(dir_ / "OUT.TX3" / "inside");  // a non-empty folder of that name
     auto file = fs.create(path("OUT.TX3"));
     ASSERT_NE(file, nullptr);
     file->write("part");
+    std::filesystem::create_directories(dir_ / "OUT.TX3" / "inside");  // a folder takes the name meanwhile
     std::string reason;
     EXPECT_FALSE(file->commit(reason));
     EXPECT_FALSE(reason.empty());
@@ -69,6 +69,8 @@ TEST_F(DiskOutput, CommitThatCannotRenameFailsAndRemovesTheTemporaryFile) {
 TEST_F(DiskOutput, MissingFolderCannotBeCreatedOrRead) {
     DiskFileSystem fs;
     EXPECT_EQ(fs.create(path("nowhere/OUT.TX3")), nullptr);
+    std::filesystem::create_directories(dir_ / "DIR.TX3");
+    EXPECT_EQ(fs.create(path("DIR.TX3")), nullptr);  // a folder is no output file either
     EXPECT_FALSE(fs.read_file(path("nowhere/IN.DXF")).has_value());
     EXPECT_FALSE(fs.read_file(dir_.string()).has_value());  // a folder is no input file
 }
