@@ -206,7 +206,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
     }
     last_group_.kind = group.kind;
     last_group_.code = group.code;
-    copy_text(last_group_.text, group.text, line.size());
+    copy_text(last_group_.text, line.data(), line.size());  // from the input: the record's text was just stored
     last_group_.int_value_ = group.int_value_;
     last_group_.real_value_ = group.real_value_;
     last_group_.pending_ = pending;
