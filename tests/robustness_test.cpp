@@ -1,0 +1,90 @@
+// Input that is not an ASCII drawing is refused before any output file is
+// opened; output that cannot be written whole stops the run with status 1
+// and leaves no file behind.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/test_support.h"
+
+namespace tarnex::test {
+namespace {
+
+const std::string kMinimal = "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
+
+TEST(NotAsciiDxf, RefusedBeforeTheOutputIsTouched) {
+    struct Case {
+        const char* what;
+        std::string input;
+    };
+    const Case cases[] = {
+        {"binary sentinel", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + kMinimal},
+        {"sentinel whose CR LF became LF", std::string("AutoCAD Binary DXF\n\x1a\0", 21)},
+        {"NUL byte near the start", std::string("0\nSECTION\n2\nENTI\0TIES\n", 23) + kMinimal},
+        {"NUL byte at 4095", std::string(4095, '\n') + std::string(1, '\0') + kMinimal},
+        {"first line of words", "This is not a drawing\n0\nEOF\n"},
+        {"first line after blank ones", "\n  \n\t\nAC1009\n0\nEOF\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions options;
+        options.setup = [](MemoryFileSystem& fs) { fs.files["IN.TX3"] = "old"; };
+        RunResult r = convert(c.input, options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, kBanner + "IN.DXF is not an ASCII DXF file\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.files.at("IN.TX3"), "old");
+    }
+}
+
+TEST(NotAsciiDxf, FilesThatStartLikeADrawingKeepTheirMeaning) {
+    struct Case {
+        const char* what;
+        std::string input;
+    };
+    const Case cases[] = {
+        {"empty file", ""},
+        {"blank lines before the first code", "\n\n  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n"},
+        {"NUL byte after the first 4 KiB", kMinimal + std::string(4096, '\n') + std::string(1, '\0')},
+        {"NUL byte after Ctrl-Z", kMinimal + std::string("\x1a\0garbage", 9)},
+        {"code with trailing letters", "0abc\nSECTION\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult r = convert(c.input);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.files.count("IN.TX3"), 1u);
+    }
+}
+
+TEST(OutputFailure, AWriteThatFailsStopsTheRunAndLeavesNoFile) {
+    RunOptions options;
+    options.setup = [](MemoryFileSystem& fs) {
+        fs.files["IN.TX3"] = "old";
+        fs.fail_writes_to = "IN.TX3";
+    };
+    RunResult r = convert(kMinimal, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.files.at("IN.TX3"), "old");  // the old file is not replaced by a broken one
+    const std::string expected_end = "\nError writing IN.TX3: write failed\n";
+    ASSERT_GE(r.err.size(), expected_end.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - expected_end.size()), expected_end);
+    EXPECT_EQ(r.err.find("Use FILE READ MULTI"), std::string::npos);
+}
+
+TEST(OutputFailure, AFailingContinuationFileKeepsTheCompleteFilesBeforeIt) {
+    Groups blocks;
+    for (int i = 0; i < 100; ++i)
+        blocks.insert(blocks.end(), {{0, "BLOCK"}, {2, std::string("B").append(std::to_string(i))}, {0, "ENDBLK"}});
+    RunOptions options;
+    options.setup = [](MemoryFileSystem& fs) { fs.fail_writes_to = "IN1.TX3"; };
+    RunResult r = convert(drawing({}, blocks, {}), options);
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(r.files.count("IN.TX3"), 1u);
+    EXPECT_EQ(part_lines(r.files.at("IN.TX3"), 95).front(), "Part name=\"B94     \"");
+    EXPECT_EQ(r.files.count("IN1.TX3"), 0u);
+    EXPECT_NE(r.err.find("Error writing IN1.TX3: "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarnex::test
