@@ -57,12 +57,12 @@ std::string_view stripped(std::string_view s) {
 
 void dxf_group::resolve_int() const {
     int64_t v;
-    if (scan_long(text_view(), v)) int_value_ = clamp32(v);
+    if (scan_long(std::string_view(text, pending_length_), v)) int_value_ = clamp32(v);
     pending_ = static_cast<uint8_t>(pending_ & ~kIntPending);
 }
 
 void dxf_group::resolve_real() const {
-    scan_double(text_view(), real_value_);
+    scan_double(std::string_view(text, pending_length_), real_value_);
     pending_ = static_cast<uint8_t>(pending_ & ~kRealPending);
 }
 
@@ -149,6 +149,7 @@ void copy_group(dxf_group& to, const dxf_group& from) {
     to.int_value_ = from.int_value_;
     to.real_value_ = from.real_value_;
     to.pending_ = from.pending_;
+    to.pending_length_ = from.pending_length_;
 }
 
 int16_t GroupReader::read_group(dxf_group& group) {
@@ -199,6 +200,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
     if (real_certain) pending |= dxf_group::kRealPending;
     else scan_double(std::string_view(group.text, line.size()), group.real_value_);
     group.pending_ = pending;
+    group.pending_length_ = static_cast<uint8_t>(line.size());
     if (at_frontier) {
         scan_done_ = false;
         scan_pos_ = pos_;
@@ -210,6 +212,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
     last_group_.int_value_ = group.int_value_;
     last_group_.real_value_ = group.real_value_;
     last_group_.pending_ = pending;
+    last_group_.pending_length_ = static_cast<uint8_t>(line.size());
     return 1;
 }
 
