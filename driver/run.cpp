@@ -120,14 +120,13 @@ int Run::execute(const std::vector<std::string>& args) {
     if (output_name.size() > kMaxName)
         return fail("Output file name too long (at most 99 characters): " + output_name + "\n");
 
-    console_.flush();  // the banner stands while a large input is read
-    std::optional<std::string> raw = fs_.read_file(input_name);
-    if (!raw) return fail("Error opening " + input_name + " for input\n");
-    if (!looks_like_ascii_dxf(*raw)) return fail(input_name + " is not an ASCII DXF file\n");
-    if (fs_.same_file(input_name, output_name))
-        return fail("Error opening " + output_name + " for output: it is the input file\n");
-
     try {
+        console_.flush();  // the banner stands while a large input is read
+        std::optional<std::string> raw = fs_.read_file(input_name);
+        if (!raw) return fail("Error opening " + input_name + " for input\n");
+        if (!looks_like_ascii_dxf(*raw)) return fail(input_name + " is not an ASCII DXF file\n");
+        if (fs_.same_file(input_name, output_name))
+            return fail("Error opening " + output_name + " for output: it is the input file\n");
         return convert(input_name, output_name, std::move(*raw));
     } catch (const FatalError& e) {
         if (status_.status_length() > 0) console_.err("\n");
