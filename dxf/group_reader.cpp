@@ -31,7 +31,7 @@ std::size_t line_extent(const char* begin, std::size_t length, std::size_t cap) 
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// True when "%ld" surely finds a number at the start of a space-stripped text.
+// True when "%ld" surely finds a number at the start of a stripped text.
 inline bool surely_long(std::string_view s) {
     std::size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
     return i < s.size() && is_digit(s[i]);
@@ -45,12 +45,6 @@ inline bool surely_double(std::string_view s) {
     if (s[i] == '.') return i + 1 < s.size() && is_digit(s[i + 1]);
     if (!is_digit(s[i])) return false;
     return !(s[i] == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X'));
-}
-
-std::string_view stripped(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
 }
 
 }  // namespace
@@ -73,16 +67,10 @@ int16_t kind_of_code(int16_t code) {
     return 1;
 }
 
-void strip(char* text) {
-    std::size_t len = std::strlen(text);
-    std::size_t lead = 0;
-    while (lead < len && text[lead] == ' ') ++lead;
-    if (lead > 0) {
-        std::memmove(text, text + lead, len - lead + 1);
-        len -= lead;
-    }
-    while (len > 0 && text[len - 1] == ' ') --len;
-    text[len] = '\0';
+std::string_view strip(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
 }
 
 GroupReader::GroupReader(std::string raw) : data_(std::move(raw)) {
@@ -182,7 +170,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
         group.text[0] = '\0';
         return 0;
     }
-    line = stripped(line);
+    line = strip(line);
     // A text that certainly holds a number replaces the record's number: its
     // conversion can wait until a reader asks. Any other text keeps the number
     // the record held, which is settled first, while its text is still there.
@@ -234,7 +222,7 @@ int16_t GroupReader::skim_group(int16_t& code, std::string_view& text) {
     }
     if (!read_line(pos_, line)) return 0;
     code = clamp16(number);
-    text = stripped(line);
+    text = strip(line);
     if (at_frontier) {
         scan_done_ = false;
         scan_pos_ = pos_;
@@ -274,7 +262,7 @@ bool GroupReader::scan_for(int keyword, std::string_view name) {
             break;
         }
         scan_pos_ = p;
-        if (note_group(clamp16(code), stripped(line), p) && found()) return true;
+        if (note_group(clamp16(code), strip(line), p) && found()) return true;
     }
     return found();
 }

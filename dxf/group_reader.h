@@ -60,8 +60,8 @@ private:
 // Kind of value by group code alone.
 int16_t kind_of_code(int16_t code);
 
-// Removes the leading and trailing blanks (spaces only) of a NUL-terminated text in place.
-void strip(char* text);
+// The text without its leading and trailing blanks (spaces only; tabs stay).
+std::string_view strip(std::string_view text);
 
 class GroupReader {
 public:

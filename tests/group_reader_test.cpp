@@ -76,10 +76,7 @@ TEST(GroupReaderLines, StripRemovesLeadingAndTrailingSpacesOnly) {
                                            {" \t x \t ", "\t x \t"},
                                            {"x", "x"}}) {
         SCOPED_TRACE(c.in);
-        char buffer[32];
-        std::strcpy(buffer, c.in);
-        strip(buffer);
-        EXPECT_STREQ(buffer, c.out);
+        EXPECT_EQ(strip(c.in), c.out);
     }
 }
 
