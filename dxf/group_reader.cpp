@@ -31,6 +31,22 @@ std::size_t line_extent(const char* begin, std::size_t length, std::size_t cap) 
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The group code of a code line. The usual line, blanks and a few digits, is
+// read here; any other goes through the full "%d"-style conversion.
+inline bool read_code(std::string_view line, int64_t& code) {
+    std::size_t i = 0;
+    while (i < line.size() && line[i] == ' ') ++i;
+    const std::size_t digits = line.size() - i;
+    if (digits == 0 || digits > 9) return scan_long(line, code);
+    int64_t v = 0;
+    for (; i < line.size(); ++i) {
+        if (!is_digit(line[i])) return scan_long(line, code);
+        v = v * 10 + (line[i] - '0');
+    }
+    code = v;
+    return true;
+}
+
 // True when "%ld" surely finds a number at the start of a stripped text.
 inline bool surely_long(std::string_view s) {
     std::size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
@@ -157,7 +173,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
         return 0;
     }
     int64_t code;
-    if (!scan_long(line, code)) {
+    if (!read_code(line, code)) {
         std::memcpy(group.text, line.data(), line.size());
         group.text[line.size()] = '\0';
         // Nothing after a code line that is not a number is read in this pass.
@@ -216,7 +232,7 @@ int16_t GroupReader::skim_group(int16_t& code, std::string_view& text) {
     std::string_view line;
     int64_t number;
     if (!read_line(pos_, line)) return 0;
-    if (!scan_long(line, number)) {
+    if (!read_code(line, number)) {
         pos_ = size_;  // nothing after a code line that is not a number is read in this pass
         return 0;
     }
@@ -257,7 +273,7 @@ bool GroupReader::scan_for(int keyword, std::string_view name) {
         std::size_t p = scan_pos_;
         std::string_view line;
         int64_t code;
-        if (!read_line(p, line) || !scan_long(line, code) || !read_line(p, line)) {
+        if (!read_line(p, line) || !read_code(line, code) || !read_line(p, line)) {
             scan_done_ = true;
             break;
         }
