@@ -99,7 +99,9 @@ GroupReader::GroupReader(std::string raw) : data_(std::move(raw)) {
     data_.append(kPadding, '\0');
 }
 
-bool GroupReader::read_line(std::size_t& pos, std::string_view& line) const {
+// Inlined into the three readers: it runs for every line, and the call itself
+// would cost as much as the work for the usual short line.
+[[gnu::always_inline]] inline bool GroupReader::read_line(std::size_t& pos, std::string_view& line) const {
     const std::size_t size = size_;
     if (pos >= size) return false;
     const char* begin = data_.data() + pos;
