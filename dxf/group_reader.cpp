@@ -250,6 +250,7 @@ int16_t GroupReader::skim_group(int16_t& code, std::string_view& text) {
 }
 
 bool GroupReader::note_group(int16_t code, std::string_view text, std::size_t after) {
+    if (code != 0 && !expect_name_[0] && !expect_name_[1]) return false;  // the usual group: nothing to note
     bool recorded = false;
     for (int k = 0; k < 2; ++k) {
         if (expect_name_[k]) {
