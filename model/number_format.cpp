@@ -17,10 +17,20 @@ void pad_and_append(std::string& out, const char* text, std::size_t length, std:
 }  // namespace
 
 void append_int(std::string& out, int64_t value, int width) {
-    char buffer[24];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    (void)ec;  // 24 characters always hold an int64
-    pad_and_append(out, buffer, static_cast<std::size_t>(end - buffer), static_cast<std::size_t>(width));
+    // Digits from the right into a buffer already filled with blanks, then
+    // one append of the field.
+    char buffer[32];
+    char* const end = buffer + sizeof buffer;
+    char* p = end;
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--p = '-';
+    const std::ptrdiff_t field = width < static_cast<int>(sizeof buffer) ? width : static_cast<int>(sizeof buffer);
+    while (end - p < field) *--p = ' ';
+    out.append(p, static_cast<std::size_t>(end - p));
 }
 
 namespace {
@@ -33,12 +43,13 @@ bool append_short_decimal_e20_6(std::string& out, double value) {
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 1e-16 && magnitude < 1e29)) return false;
-    int e = static_cast<int>(std::floor(std::log10(magnitude)));
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // The decimal exponent from the binary one: right, or one too low.
+    int e = static_cast<int>(std::floor(std::ilogb(magnitude) * 0.30102999566398120));
+    for (int attempt = 0; attempt < 3; ++attempt) {
         const int shift = 6 - e;  // digits = magnitude * 10^shift, 7 of them before the point
         if (shift < -22 || shift > 22) return false;
         const double scaled = shift >= 0 ? magnitude * kPow10[shift] : magnitude / kPow10[-shift];
-        const double digits = std::nearbyint(scaled);
+        const double digits = std::floor(scaled + 0.5);  // any near integer: the check below decides
         if (digits < 1e6) { --e; continue; }
         if (digits >= 1e7) { ++e; continue; }
         // The decimal digits * 10^-shift, converted back with one correctly
