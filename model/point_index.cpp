@@ -15,8 +15,11 @@ const double kTiny = std::ldexp(1.0, -480);
 // subnormal or 0, so the computed distance may be much smaller than the difference.
 const double kMinHalfCell = std::ldexp(1.0, -500);
 // Cell numbers stay within this range so that dividing by the cell width
-// rounds by far less than a cell.
-const double kCellRange = std::ldexp(1.0, 48);
+// rounds by far less than a cell (by at most 2^-13 of one).
+const double kCellRange = std::ldexp(1.0, 40);
+// A point within the tolerance lies at most a quarter cell away on every
+// axis, and a little more once the divisions have rounded.
+constexpr double kReach = 0.26;
 
 uint64_t exact_part(double c) {
     if (std::fabs(c) < kTiny) return 0;  // 0.0, -0.0 and the tiny values alike
@@ -109,21 +112,29 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
         std::size_t s = slot_for(key);
         return slots_[s].head < 0 ? 0 : first_match(points, slots_[s].head, x, y, z, INT32_MAX);
     }
-    // A point within the tolerance lies less than half a cell away on every
-    // axis: in this cell or the neighbour on the side the point is nearer to.
+    // Only the cells that the query's reach touches: its own, and on an axis
+    // where it comes near a cell border, the neighbour across that border.
     int32_t best = first_match_loose(points, x, y, z);
     int32_t below = best == 0 ? INT32_MAX : best;
     const double q[3] = {x / cell_, y / cell_, z / cell_};
-    const uint64_t base[3] = {key.a, key.b, key.c};
-    uint64_t step[3];
-    for (int i = 0; i < 3; ++i) step[i] = q[i] - std::floor(q[i]) < 0.5 ? ~uint64_t{0} : uint64_t{1};
-    for (int corner = 0; corner < 8; ++corner) {
-        Key k{base[0] + ((corner & 1) ? step[0] : 0), base[1] + ((corner & 2) ? step[1] : 0),
-              base[2] + ((corner & 4) ? step[2] : 0)};
-        std::size_t s = slot_for(k);
-        if (slots_[s].head < 0) continue;
-        int32_t n = first_match(points, slots_[s].head, x, y, z, below);
-        if (n != 0) below = n;
+    uint64_t lo[3], hi[3];
+    for (int i = 0; i < 3; ++i) {
+        lo[i] = static_cast<uint64_t>(static_cast<int64_t>(std::floor(q[i] - kReach)));
+        hi[i] = static_cast<uint64_t>(static_cast<int64_t>(std::floor(q[i] + kReach)));
+    }
+    for (uint64_t a = lo[0];; ++a) {
+        for (uint64_t b = lo[1];; ++b) {
+            for (uint64_t c = lo[2];; ++c) {
+                std::size_t s = slot_for(Key{a, b, c});
+                if (slots_[s].head >= 0) {
+                    int32_t n = first_match(points, slots_[s].head, x, y, z, below);
+                    if (n != 0) below = n;
+                }
+                if (c == hi[2]) break;
+            }
+            if (b == hi[1]) break;
+        }
+        if (a == hi[0]) break;
     }
     return below == INT32_MAX ? 0 : below;
 }

@@ -6,8 +6,8 @@
 // coordinates are equal or differ by less than the smallest difference whose
 // square is not 0, so points are keyed by their coordinates with such tiny
 // values taken as 0. A positive tolerance uses a grid of cells four times the
-// tolerance wide: a point within it lies in the same cell or the neighbour
-// on its nearer side, on every axis.
+// tolerance wide: a point within it lies in the same cell or, near a cell
+// border, in the neighbour across it.
 // Points that fit no cell (infinite, far out) are compared one by one.
 #pragma once
 
