@@ -31,11 +31,10 @@ std::string base_name(std::string name) {
     return name;
 }
 
-// False for input that cannot be an ASCII drawing: the binary form, NUL
-// bytes near the start, or a first line that is not a group code.
+// False for input that cannot be an ASCII drawing: NUL bytes near the start
+// (before any Ctrl-Z), or a first line that is not a group code. The binary
+// form of DXF begins with a sentinel line of text, which is no group code.
 bool looks_like_ascii_dxf(const std::string& raw) {
-    static constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
-    if (raw.compare(0, kBinarySentinel.size(), kBinarySentinel) == 0) return false;
     const std::size_t end = std::min(raw.find('\x1a'), raw.size());
     if (std::memchr(raw.data(), '\0', std::min<std::size_t>(end, 4096)) != nullptr) return false;
     std::size_t pos = 0;

@@ -286,7 +286,7 @@ TEST_F(EndToEnd, ExistingTx3FileIsLeftUntouchedWhenTheRunStopsBeforeWriting) {
     const std::string previous = "previous contents\r\n";
     const std::string dxf = entities_only(kLineCircleSolid);
     put("IN.TX3", previous);
-    put("binary.dxf", std::string("AutoCAD Binary DXF\r\n\x1a\0\x00\x01", 25));
+    put("binary.dxf", std::string("Sample Binary DXF\r\n\x1a\0\x00\x01", 24));
     put("real.dxf", dxf);
     struct Case {
         std::vector<std::string> args;

@@ -18,8 +18,8 @@ TEST(NotAsciiDxf, RefusedBeforeTheOutputIsTouched) {
         std::string input;
     };
     const Case cases[] = {
-        {"binary sentinel", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + kMinimal},
-        {"sentinel whose CR LF became LF", std::string("AutoCAD Binary DXF\n\x1a\0", 21)},
+        {"binary form: sentinel line, Ctrl-Z, NUL", std::string("Sample Binary DXF\r\n\x1a\0", 21) + kMinimal},
+        {"binary form whose CR LF became LF", std::string("Sample Binary DXF\n\x1a\0", 20)},
         {"NUL byte near the start", std::string("0\nSECTION\n2\nENTI\0TIES\n", 23) + kMinimal},
         {"NUL byte at 4095", std::string(4095, '\n') + std::string(1, '\0') + kMinimal},
         {"first line of words", "This is not a drawing\n0\nEOF\n"},
