@@ -1,0 +1,15 @@
+// The run driver: what the command-line program offers.
+//   run.h          run(args, fs, console): a whole conversion, exit status; prusage
+//   status_line.h  StatusLine: the one-line progress display, error lines, skipped types
+//   console.h      Console: the error and output streams (process or in memory)
+//   file_system.h  FileSystem: every file a run opens (disk or in memory), outputs put in place whole
+//   settings.h     RunSettings: tolerance, symbol file, output base name
+//   alloc_budget.h AllocBudget: record allocations, refusable in tests
+#pragma once
+
+#include "driver/alloc_budget.h"
+#include "driver/console.h"
+#include "driver/file_system.h"
+#include "driver/run.h"
+#include "driver/settings.h"
+#include "driver/status_line.h"
