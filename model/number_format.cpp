@@ -1,6 +1,8 @@
 #include "model/number_format.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <system_error>
@@ -44,7 +46,8 @@ bool append_short_decimal_e20_6(std::string& out, double value) {
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 1e-16 && magnitude < 1e29)) return false;
     // The decimal exponent from the binary one: right, or one too low.
-    int e = static_cast<int>(std::floor(std::ilogb(magnitude) * 0.30102999566398120));
+    const int binary_exponent = static_cast<int>((std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7ff) - 1023;
+    int e = static_cast<int>(std::floor(binary_exponent * 0.30102999566398120));
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int shift = 6 - e;  // digits = magnitude * 10^shift, 7 of them before the point
         if (shift < -22 || shift > 22) return false;
@@ -56,9 +59,12 @@ bool append_short_decimal_e20_6(std::string& out, double value) {
         // rounded operation, must give the value itself.
         const double back = shift >= 0 ? digits / kPow10[shift] : digits * kPow10[-shift];
         if (back != magnitude) return false;
-        char buffer[24];
-        char* p = buffer;
-        if (value < 0) *p++ = '-';
+        // The whole 20-character field, blanks first, in one append.
+        // "d.ddddddE+dd" is 12 characters, the exponent here always two digits.
+        char buffer[20];
+        std::memset(buffer, ' ', 8);
+        if (value < 0) buffer[7] = '-';
+        char* p = buffer + 8;
         auto d = static_cast<uint32_t>(digits);
         char mantissa[7];
         for (int i = 6; i >= 0; --i) {
@@ -73,7 +79,7 @@ bool append_short_decimal_e20_6(std::string& out, double value) {
         const int ae = e < 0 ? -e : e;
         *p++ = static_cast<char>('0' + ae / 10);
         *p++ = static_cast<char>('0' + ae % 10);
-        pad_and_append(out, buffer, static_cast<std::size_t>(p - buffer), 20);
+        out.append(buffer, sizeof buffer);
         return true;
     }
     return false;
