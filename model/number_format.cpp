@@ -18,39 +18,44 @@ void pad_and_append(std::string& out, const char* text, std::size_t length, std:
 
 }  // namespace
 
-void append_int(std::string& out, int64_t value, int width) {
-    // Digits from the right into a buffer already filled with blanks, then
-    // one append of the field.
-    char buffer[32];
-    char* const end = buffer + sizeof buffer;
-    char* p = end;
+char* put_int(char* p, int64_t value, int width) {
+    // Digits from the right into a small buffer, then the field at p.
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    char* d = end;
     uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     do {
-        *--p = static_cast<char>('0' + magnitude % 10);
+        *--d = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    if (value < 0) *--p = '-';
-    const std::ptrdiff_t field = width < static_cast<int>(sizeof buffer) ? width : static_cast<int>(sizeof buffer);
-    while (end - p < field) *--p = ' ';
-    out.append(p, static_cast<std::size_t>(end - p));
+    if (value < 0) *--d = '-';
+    const int length = static_cast<int>(end - d);
+    for (int i = length; i < width; ++i) *p++ = ' ';
+    std::memcpy(p, d, static_cast<std::size_t>(length));
+    return p + length;
+}
+
+void append_int(std::string& out, int64_t value, int width) {
+    char field[kMaxField];
+    out.append(field, static_cast<std::size_t>(put_int(field, value, width) - field));
 }
 
 namespace {
 
 // "%20.6E" of a value that is the nearest double to a decimal of at most 7
 // significant digits, the usual kind of drawing coordinate: those digits are
-// then exactly what rounding to 7 digits gives. False for any other value.
-bool append_short_decimal_e20_6(std::string& out, double value) {
+// then exactly what rounding to 7 digits gives. Nothing for any other value.
+char* put_short_decimal_e20_6(char* buffer, double value) {
     static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const double magnitude = std::fabs(value);
-    if (!(magnitude >= 1e-16 && magnitude < 1e29)) return false;
+    if (!(magnitude >= 1e-16 && magnitude < 1e29)) return nullptr;
     // The decimal exponent from the binary one: right, or one too low.
     const int binary_exponent = static_cast<int>((std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7ff) - 1023;
     int e = static_cast<int>(std::floor(binary_exponent * 0.30102999566398120));
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int shift = 6 - e;  // digits = magnitude * 10^shift, 7 of them before the point
-        if (shift < -22 || shift > 22) return false;
+        if (shift < -22 || shift > 22) return nullptr;
         const double scaled = shift >= 0 ? magnitude * kPow10[shift] : magnitude / kPow10[-shift];
         const double digits = std::floor(scaled + 0.5);  // any near integer: the check below decides
         if (digits < 1e6) { --e; continue; }
@@ -58,10 +63,9 @@ bool append_short_decimal_e20_6(std::string& out, double value) {
         // The decimal digits * 10^-shift, converted back with one correctly
         // rounded operation, must give the value itself.
         const double back = shift >= 0 ? digits / kPow10[shift] : digits * kPow10[-shift];
-        if (back != magnitude) return false;
-        // The whole 20-character field, blanks first, in one append.
-        // "d.ddddddE+dd" is 12 characters, the exponent here always two digits.
-        char buffer[20];
+        if (back != magnitude) return nullptr;
+        // The whole 20-character field, blanks first. "d.ddddddE+dd" is 12
+        // characters, the exponent here always two digits.
         std::memset(buffer, ' ', 8);
         if (value < 0) buffer[7] = '-';
         char* p = buffer + 8;
@@ -79,27 +83,34 @@ bool append_short_decimal_e20_6(std::string& out, double value) {
         const int ae = e < 0 ? -e : e;
         *p++ = static_cast<char>('0' + ae / 10);
         *p++ = static_cast<char>('0' + ae % 10);
-        out.append(buffer, sizeof buffer);
-        return true;
+        return p;
     }
-    return false;
+    return nullptr;
 }
 
 }  // namespace
 
-void append_e20_6(std::string& out, double value) {
-    if (append_short_decimal_e20_6(out, value)) return;
-    char buffer[64];
+char* put_e20_6(char* p, double value) {
+    if (char* end = put_short_decimal_e20_6(p, value)) return end;
+    char buffer[kMaxField];
+    int length;
     if (!std::isfinite(value)) {
-        int n = std::snprintf(buffer, sizeof buffer, "%20.6E", value);
-        out.append(buffer, static_cast<std::size_t>(n));
-        return;
+        length = std::snprintf(buffer, sizeof buffer, "%.6E", value);
+    } else {
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 6);
+        (void)ec;  // "-d.dddddde-ddd" always fits
+        length = static_cast<int>(end - buffer);
+        for (int i = 0; i < length; ++i)
+            if (buffer[i] == 'e') buffer[i] = 'E';
     }
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 6);
-    (void)ec;  // "-d.dddddde+ddd" always fits
-    for (char* p = buffer; p != end; ++p)
-        if (*p == 'e') *p = 'E';
-    pad_and_append(out, buffer, static_cast<std::size_t>(end - buffer), 20);
+    for (int i = length; i < 20; ++i) *p++ = ' ';
+    std::memcpy(p, buffer, static_cast<std::size_t>(length));
+    return p + length;
+}
+
+void append_e20_6(std::string& out, double value) {
+    char field[kMaxField];
+    out.append(field, static_cast<std::size_t>(put_e20_6(field, value) - field));
 }
 
 void append_f10_5(std::string& out, double value) {

@@ -11,6 +11,12 @@ namespace tarnex {
 void append_int(std::string& out, int64_t value, int width);
 // "%20.6lE"
 void append_e20_6(std::string& out, double value);
+
+// The same fields written at `p`, which must have room for kMaxField
+// characters; they return the end of what they wrote. `width` is at most 24.
+inline constexpr int kMaxField = 32;
+char* put_int(char* p, int64_t value, int width);
+char* put_e20_6(char* p, double value);
 // "%10.5lf"
 void append_f10_5(std::string& out, double value);
 

@@ -1,6 +1,7 @@
 #include "model/tx3_writer.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "model/number_format.h"
 
@@ -76,16 +77,21 @@ void write_part(const PartModel& model, int16_t block_count, const RunSettings& 
 
     status.message("Writing points");
     put(out, "**** POINTS%6d\n", model.point_count);
+    // Each entry line is formed in a buffer with room for its widest fields, then appended once.
+    char line[8 * kMaxField];
     for (const point_rec& p : model.points) {
-        out += ' ';
-        append_e20_6(out, p.x);
-        append_e20_6(out, p.y);
-        append_e20_6(out, p.z);
-        out += ' ';
-        append_int(out, p.colour, 3);
-        out += ' ';
-        append_int(out, p.layer, 3);
-        out += kEnd;
+        char* e = line;
+        *e++ = ' ';
+        e = put_e20_6(e, p.x);
+        e = put_e20_6(e, p.y);
+        e = put_e20_6(e, p.z);
+        *e++ = ' ';
+        e = put_int(e, p.colour, 3);
+        *e++ = ' ';
+        e = put_int(e, p.layer, 3);
+        *e++ = '\r';
+        *e++ = '\n';
+        out.append(line, static_cast<std::size_t>(e - line));
     }
 
     status.message("Writing subparts");
@@ -112,43 +118,52 @@ void write_part(const PartModel& model, int16_t block_count, const RunSettings& 
     status.message("Writing lines");
     put(out, "**** LINES%7d\n", model.line_count);
     for (const line_rec& l : model.lines) {
-        out += ' ';
-        append_int(out, l.start, 10);
-        append_int(out, l.end, 10);
-        out += ' ';
-        append_int(out, l.colour, 3);
-        out += ' ';
-        append_int(out, l.layer, 3);
-        out += " 0";
-        out += kEnd;
+        char* e = line;
+        *e++ = ' ';
+        e = put_int(e, l.start, 10);
+        e = put_int(e, l.end, 10);
+        *e++ = ' ';
+        e = put_int(e, l.colour, 3);
+        *e++ = ' ';
+        e = put_int(e, l.layer, 3);
+        std::memcpy(e, " 0\r\n", 4);
+        e += 4;
+        out.append(line, static_cast<std::size_t>(e - line));
     }
 
     status.message("Writing circles");
     put(out, "**** CIRCLE%6d\n", model.circle_count);
     for (const circle_rec& c : model.circles) {
-        out += ' ';
-        for (int16_t p : c.points) append_int(out, p, 10);
-        out += ' ';
-        append_int(out, c.colour, 3);
-        out += ' ';
-        append_int(out, c.layer, 3);
-        out += kEnd;
+        char* e = line;
+        *e++ = ' ';
+        for (int16_t p : c.points) e = put_int(e, p, 10);
+        *e++ = ' ';
+        e = put_int(e, c.colour, 3);
+        *e++ = ' ';
+        e = put_int(e, c.layer, 3);
+        *e++ = '\r';
+        *e++ = '\n';
+        out.append(line, static_cast<std::size_t>(e - line));
     }
 
     status.message("Writing planes");
     put(out, "**** PLANES%6d\n", model.plane_count);
     int16_t previous_second = 0;
     for (const plane_rec& p : model.planes) {
+        char* e = line;
         if (previous_second == 0) {
-            out += ' ';
-            append_int(out, static_cast<int16_t>(p.colour + 256 * p.layer), 6);  // formed as 16 bits
-            out += kEnd;
+            *e++ = ' ';
+            e = put_int(e, static_cast<int16_t>(p.colour + 256 * p.layer), 6);  // formed as 16 bits
+            *e++ = '\r';
+            *e++ = '\n';
         }
-        out += ' ';
-        append_int(out, p.first, 6);
-        out += ' ';
-        append_int(out, p.second, 6);
-        out += kEnd;
+        *e++ = ' ';
+        e = put_int(e, p.first, 6);
+        *e++ = ' ';
+        e = put_int(e, p.second, 6);
+        *e++ = '\r';
+        *e++ = '\n';
+        out.append(line, static_cast<std::size_t>(e - line));
         previous_second = p.second;
     }
 
