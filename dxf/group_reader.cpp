@@ -53,6 +53,17 @@ inline bool surely_long(std::string_view s) {
     return i < s.size() && is_digit(s[i]);
 }
 
+// True when neither "%ld" nor "%lf" can find a number: the text starts with
+// a letter that begins no "inf" or "nan", or with a character that no number
+// or white space begins with.
+inline bool surely_no_number(std::string_view s) {
+    if (s.empty()) return true;
+    const char c = s[0];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+        return !(c == 'i' || c == 'I' || c == 'n' || c == 'N');
+    return c == '$' || c == '*' || c == '_' || c == '"' || c == '(' || c == ')' || c == '{' || c == '}';
+}
+
 // True when "%lf" surely finds a number: a digit (but not a "0x" prefix) or a
 // point and a digit, after an optional sign.
 inline bool surely_double(std::string_view s) {
@@ -198,13 +209,17 @@ int16_t GroupReader::read_group(dxf_group& group) {
     if (!real_certain && (group.pending_ & dxf_group::kRealPending)) group.resolve_real();
     copy_text(group.text, line.data(), line.size());
     uint8_t pending = 0;
-    if (int_certain) {
-        pending |= dxf_group::kIntPending;
-    } else if (int64_t v; scan_long(line, v)) {
-        group.int_value_ = clamp32(v);
+    if (surely_no_number(line)) {
+        // Names and keywords: both numbers stay as they were.
+    } else {
+        if (int_certain) {
+            pending |= dxf_group::kIntPending;
+        } else if (int64_t v; scan_long(line, v)) {
+            group.int_value_ = clamp32(v);
+        }
+        if (real_certain) pending |= dxf_group::kRealPending;
+        else scan_double(std::string_view(group.text, line.size()), group.real_value_);
     }
-    if (real_certain) pending |= dxf_group::kRealPending;
-    else scan_double(std::string_view(group.text, line.size()), group.real_value_);
     group.pending_ = pending;
     group.pending_length_ = static_cast<uint8_t>(line.size());
     if (at_frontier) {
