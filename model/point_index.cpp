@@ -40,7 +40,10 @@ void PointIndex::reset(double tolerance) {
 }
 
 void PointIndex::clear() {
-    for (uint32_t s : used_) slots_[s].head = -1;
+    for (uint32_t s : used_) {
+        present_[presence_bit(hash_of(slots_[s].key)) / 64] = 0;
+        slots_[s].head = -1;
+    }
     used_.clear();
     next_.clear();
     loose_.clear();
@@ -62,13 +65,24 @@ bool PointIndex::key_of(double x, double y, double z, Key& key) const {
     return true;
 }
 
-std::size_t PointIndex::slot_for(const Key& key) const {
-    std::size_t mask = slots_.size() - 1;
+uint64_t PointIndex::hash_of(const Key& key) {
     uint64_t h = key.a * 0x9E3779B97F4A7C15ULL ^ key.b * 0xC2B2AE3D27D4EB4FULL ^ key.c * 0x165667B19E3779F9ULL;
     h ^= h >> 32;  // coordinates often differ only in their high bits
     h *= 0xD6E8FEB86659FD93ULL;
     h ^= h >> 32;
-    std::size_t s = static_cast<std::size_t>(h) & mask;
+    return h;
+}
+
+bool PointIndex::maybe_present(uint64_t hash) const {
+    const std::size_t bit = presence_bit(hash);
+    return (present_[bit / 64] >> (bit % 64) & 1) != 0;
+}
+
+std::size_t PointIndex::slot_for(const Key& key) const { return slot_for(key, hash_of(key)); }
+
+std::size_t PointIndex::slot_for(const Key& key, uint64_t hash) const {
+    std::size_t mask = slots_.size() - 1;
+    std::size_t s = static_cast<std::size_t>(hash) & mask;
     while (slots_[s].head >= 0 && !(slots_[s].key == key)) s = (s + 1) & mask;
     return s;
 }
@@ -109,7 +123,9 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
     }
     if (slots_.empty()) return mode_ == Mode::kGrid ? first_match_loose(points, x, y, z) : 0;
     if (mode_ == Mode::kExact) {
-        std::size_t s = slot_for(key);
+        const uint64_t h = hash_of(key);
+        if (!maybe_present(h)) return 0;
+        std::size_t s = slot_for(key, h);
         return slots_[s].head < 0 ? 0 : first_match(points, slots_[s].head, x, y, z, INT32_MAX);
     }
     // Only the cells that the query's reach touches: its own, and on an axis
@@ -125,8 +141,10 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
     for (uint64_t a = lo[0];; ++a) {
         for (uint64_t b = lo[1];; ++b) {
             for (uint64_t c = lo[2];; ++c) {
-                std::size_t s = slot_for(Key{a, b, c});
-                if (slots_[s].head >= 0) {
+                const Key k{a, b, c};
+                const uint64_t h = hash_of(k);
+                std::size_t s = 0;
+                if (maybe_present(h) && slots_[s = slot_for(k, h)].head >= 0) {
                     int32_t n = first_match(points, slots_[s].head, x, y, z, below);
                     if (n != 0) below = n;
                 }
@@ -157,9 +175,12 @@ void PointIndex::add(int32_t number, double x, double y, double z) {
     }
     if ((used_.size() + 1) * 2 > slots_.size()) grow();
     if (next_.size() <= static_cast<std::size_t>(number)) next_.resize(static_cast<std::size_t>(number) + 1, 0);
-    std::size_t s = slot_for(key);
+    const uint64_t h = hash_of(key);
+    std::size_t s = slot_for(key, h);
     Slot& slot = slots_[s];
     if (slot.head < 0) {
+        const std::size_t bit = presence_bit(h);
+        present_[bit / 64] |= uint64_t{1} << (bit % 64);
         slot = Slot{key, number, number};
         used_.push_back(static_cast<uint32_t>(s));
     } else {
