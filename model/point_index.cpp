@@ -11,15 +11,24 @@ namespace {
 // Below this magnitude two coordinates may differ and still have a difference
 // whose square is 0; above it neighbouring values differ by more than that.
 const double kTiny = std::ldexp(1.0, -480);
+// Below this tolerance two coordinates merge only as they do at tolerance 0:
+// equal ones, or tiny ones; coordinates that differ otherwise differ by at
+// least 2^-533, the spacing of doubles just below 2^-480.
+const double kExactBelow = std::ldexp(1.0, -540);
 // Smallest quarter-width of a grid cell: differences below it may square to a
 // subnormal or 0, so the computed distance may be much smaller than the difference.
 const double kMinHalfCell = std::ldexp(1.0, -500);
-// Cell numbers stay within this range so that dividing by the cell width
-// rounds by far less than a cell (by at most 2^-13 of one).
-const double kCellRange = std::ldexp(1.0, 40);
+// Cells are never narrower than this, so that drawing coordinates fit the
+// cell range whatever the tolerance; wider cells only hold more candidates.
+const double kMinCell = std::ldexp(1.0, -20);
+// Cell numbers stay within this range (in which they are exact integers).
+const double kCellRange = std::ldexp(1.0, 50);
 // A point within the tolerance lies at most a quarter cell away on every
-// axis, and a little more once the divisions have rounded.
+// axis, plus what the divisions may have rounded: at most |q| * 2^-53 for
+// each of the two cell coordinates and for the reach itself. The reach of a
+// query at cell coordinate q is kReach + |q| * kRoundingReach.
 constexpr double kReach = 0.26;
+const double kRoundingReach = std::ldexp(1.0, -50);
 
 uint64_t exact_part(double c) {
     if (std::fabs(c) < kTiny) return 0;  // 0.0, -0.0 and the tiny values alike
@@ -32,10 +41,10 @@ void PointIndex::reset(double tolerance) {
     clear();
     tolerance_ = tolerance;
     if (!(tolerance >= 0.0)) mode_ = Mode::kNone;  // negative or NaN: never merge
-    else if (tolerance == 0.0) mode_ = Mode::kExact;
+    else if (tolerance < kExactBelow) mode_ = Mode::kExact;
     else {
         mode_ = Mode::kGrid;
-        cell_ = 4.0 * std::fmax(tolerance, kMinHalfCell);
+        cell_ = std::fmax(4.0 * std::fmax(tolerance, kMinHalfCell), kMinCell);
     }
 }
 
@@ -128,15 +137,16 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
         std::size_t s = slot_for(key, h);
         return slots_[s].head < 0 ? 0 : first_match(points, slots_[s].head, x, y, z, INT32_MAX);
     }
-    // Only the cells that the query's reach touches: its own, and on an axis
-    // where it comes near a cell border, the neighbour across that border.
+    // Only the cells that the query's reach touches on every axis: its own
+    // and, where it comes near a cell border, the neighbour across it.
     int32_t best = first_match_loose(points, x, y, z);
     int32_t below = best == 0 ? INT32_MAX : best;
     const double q[3] = {x / cell_, y / cell_, z / cell_};
     uint64_t lo[3], hi[3];
     for (int i = 0; i < 3; ++i) {
-        lo[i] = static_cast<uint64_t>(static_cast<int64_t>(std::floor(q[i] - kReach)));
-        hi[i] = static_cast<uint64_t>(static_cast<int64_t>(std::floor(q[i] + kReach)));
+        const double reach = kReach + std::fabs(q[i]) * kRoundingReach;
+        lo[i] = static_cast<uint64_t>(static_cast<int64_t>(std::floor(q[i] - reach)));
+        hi[i] = static_cast<uint64_t>(static_cast<int64_t>(std::floor(q[i] + reach)));
     }
     for (uint64_t a = lo[0];; ++a) {
         for (uint64_t b = lo[1];; ++b) {

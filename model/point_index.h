@@ -5,7 +5,8 @@
 // Tolerance 0 merges only points whose distance is exactly 0: their
 // coordinates are equal or differ by less than the smallest difference whose
 // square is not 0, so points are keyed by their coordinates with such tiny
-// values taken as 0. A positive tolerance uses a grid of cells four times the
+// values taken as 0; a tolerance too small to join any other coordinates is
+// keyed the same way. A larger tolerance uses a grid of cells at least four times the
 // tolerance wide: a point within it lies in the same cell or, near a cell
 // border, in the neighbour across it.
 // Points that fit no cell (infinite, far out) are compared one by one.
