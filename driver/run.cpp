@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -35,21 +36,26 @@ std::string base_name(std::string name) {
 // (before any Ctrl-Z), or a first line that is not a group code. The binary
 // form of DXF begins with a sentinel line of text, which is no group code.
 bool looks_like_ascii_dxf(const std::string& raw) {
-    const std::size_t end = std::min(raw.find('\x1a'), raw.size());
-    if (std::memchr(raw.data(), '\0', std::min<std::size_t>(end, 4096)) != nullptr) return false;
-    std::size_t pos = 0;
-    while (pos < end) {
-        std::size_t lf = raw.find('\n', pos);
-        std::size_t stop = std::min(lf == std::string::npos ? end : lf, end);
-        std::string line = raw.substr(pos, stop - pos);
-        std::erase(line, '\r');
-        bool blank = true;
-        for (char c : line) blank = blank && is_space(c);
-        if (!blank) return scan_long(line).has_value();
-        if (lf == std::string::npos) break;
-        pos = lf + 1;
+    // Only the start of the input is looked at: the first 4 KiB for NUL
+    // bytes, and the lines up to the first one that is not blank.
+    const std::size_t head = std::min<std::size_t>(raw.size(), 4096);
+    const void* ctrl_z = std::memchr(raw.data(), '\x1a', head);
+    const std::size_t checked = ctrl_z ? static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - raw.data()) : head;
+    if (std::memchr(raw.data(), '\0', checked) != nullptr) return false;
+    auto blank = [](const std::string& line) {
+        return std::all_of(line.begin(), line.end(), [](char c) { return is_space(c); });
+    };
+    std::string line;
+    for (char c : raw) {
+        if (c == '\x1a') break;
+        if (c == '\n') {
+            if (!blank(line)) break;
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
     }
-    return true;
+    return blank(line) || scan_long(line).has_value();
 }
 
 class Run {
@@ -166,7 +172,7 @@ int Run::convert(const std::string& input_name, const std::string& output_name, 
     reader.position_file("BLOCKS");
     dxf_blocks(cx);
 
-    for (int16_t k = output.part_count; k < Tx3Output::kPartsPerFile; ++k) output.write(kEmptyPart);
+    for (int16_t k = output.part_count; k < kPartsPerFile; ++k) output.write(kEmptyPart);
     output.close();
     status_.report_skipped();
 

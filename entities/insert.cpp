@@ -12,7 +12,6 @@ namespace {
 constexpr double kDegree = 0.017453292519943295;
 
 struct BlockName {
-    std::string_view whole;  // not kept past the group
     char reference[9] = {};
     int16_t part_number = 0;
 };

@@ -50,7 +50,7 @@ int16_t create_block(Conversion& cx) {
     }
 
     Tx3Output& out = cx.output;
-    if (out.part_count >= Tx3Output::kPartsPerFile) {
+    if (out.part_count >= kPartsPerFile) {
         out.file_count = static_cast<int16_t>(out.file_count + 1);
         const std::string file_name = cx.settings.file_out_name + std::to_string(out.file_count) + ".TX3";
         out.close();

@@ -22,7 +22,6 @@ namespace tarnex {
 class PartModel {
 public:
     static constexpr int16_t kMaxRecords = 32767;
-    static constexpr int16_t kPartsPerFile = 96;
 
     PartModel(StatusLine& status, AllocBudget& budget, const RunSettings& settings)
         : status_(status), budget_(budget), settings_(settings) {
@@ -68,7 +67,6 @@ public:
     // Empties every list and counter after the part is written; point numbers start at 1 again.
     void reset();
 
-    const RunSettings& settings() const { return settings_; }
     StatusLine& status() { return status_; }
 
 private:

@@ -7,6 +7,9 @@
 
 namespace tarnex {
 
+// Every TX3 file holds exactly this many parts.
+inline constexpr int16_t kPartsPerFile = 96;
+
 struct point_rec {
     double x, y, z;
     int16_t layer;

@@ -95,7 +95,7 @@ void write_part(const PartModel& model, int16_t block_count, const RunSettings& 
     }
 
     status.message("Writing subparts");
-    const int continuation_files = block_count / Tx3Output::kPartsPerFile;
+    const int continuation_files = block_count / kPartsPerFile;
     const char* base = settings.file_out_name.c_str();
     if (!settings.symbol_file.empty())
         put(out, "**** SUBFIL%6d\n %s.DT3\n %s.DT3\n", continuation_files + 2, settings.symbol_file.c_str(), base);

@@ -12,6 +12,7 @@
 #include "driver/settings.h"
 #include "driver/status_line.h"
 #include "model/part_model.h"
+#include "model/records.h"
 
 namespace tarnex {
 
@@ -23,8 +24,6 @@ struct FatalError {
 // The output files of a run and the count of parts in the current one.
 class Tx3Output {
 public:
-    static constexpr int16_t kPartsPerFile = 96;
-
     explicit Tx3Output(FileSystem& fs) : fs_(fs) {}
     Tx3Output(const Tx3Output&) = delete;
     Tx3Output& operator=(const Tx3Output&) = delete;
@@ -32,7 +31,6 @@ public:
 
     // Opens a file as the current output; false when it cannot be opened.
     bool open(const std::string& name);
-    bool is_open() const { return fpout_ != nullptr; }
     // Writes to the current file; nothing when none is open.
     void write(std::string_view data);
     // Completes the current file; a write that failed ends the run.
