@@ -3,16 +3,12 @@
 namespace tarnex {
 
 void BlockDirectory::remember_blocks(GroupReader& reader) {
-    // Only names matter here: the groups are skimmed, not converted.
-    int16_t code;
+    // Only the names matter here: the groups are skimmed, not converted.
     std::string_view text;
     for (;;) {
-        if (reader.skim_group(code, text) == 0) return;
-        if (code != 0) continue;
+        if (reader.skim_until(0, text) == 0) return;
         if (text == "BLOCK") {
-            do {
-                if (reader.skim_group(code, text) == 0) return;
-            } while (code != 2);
+            if (reader.skim_until(2, text) == 0) return;
             status_.message(text);
             add_block(text);
         } else if (text == "ENDSEC") {

@@ -237,31 +237,38 @@ int16_t GroupReader::read_group(dxf_group& group) {
     return 1;
 }
 
-int16_t GroupReader::skim_group(int16_t& code, std::string_view& text) {
+int16_t GroupReader::skim_until(int16_t wanted, std::string_view& text) {
     if (re_use_last_ == 1) {
         re_use_last_ = 0;
-        code = last_group_.code;
-        text = last_group_.text_view();
-        return 1;
+        if (last_group_.code == wanted) {
+            text = last_group_.text_view();
+            return 1;
+        }
     }
-    const bool at_frontier = pos_ == scan_pos_ && !scan_done_;
-    if (at_frontier) scan_done_ = true;  // unless the group below is read whole
-    std::string_view line;
-    int64_t number;
-    if (!read_line(pos_, line)) return 0;
-    if (!read_code(line, number)) {
-        pos_ = size_;  // nothing after a code line that is not a number is read in this pass
-        return 0;
+    for (;;) {
+        // Groups read on from the end of the section scan are taken through it.
+        const bool at_frontier = pos_ == scan_pos_ && !scan_done_;
+        std::string_view line;
+        int64_t number;
+        if (!read_line(pos_, line) || !read_code(line, number)) {
+            pos_ = size_;  // at the end already, or at a code line that is not a number, which ends the pass
+            if (at_frontier) scan_done_ = true;
+            return 0;
+        }
+        if (!read_line(pos_, line)) {
+            if (at_frontier) scan_done_ = true;
+            return 0;
+        }
+        const int16_t code = clamp16(number);
+        if (at_frontier) {
+            scan_pos_ = pos_;
+            if (code == 0 || expect_name_[0] || expect_name_[1]) note_group(code, strip(line), pos_);
+        }
+        if (code == wanted) {
+            text = strip(line);
+            return 1;
+        }
     }
-    if (!read_line(pos_, line)) return 0;
-    code = clamp16(number);
-    text = strip(line);
-    if (at_frontier) {
-        scan_done_ = false;
-        scan_pos_ = pos_;
-        note_group(code, text, pos_);
-    }
-    return 1;
 }
 
 bool GroupReader::note_group(int16_t code, std::string_view text, std::size_t after) {

@@ -75,11 +75,13 @@ public:
     // the input or at a code line that is not a number (which ends the pass).
     int16_t read_group(dxf_group& group);
 
-    // Reads the next group as read_group does, for a reader that needs only
-    // its code and text and never pushes back: the text is left in the input
-    // (valid until the reader is destroyed), no number is converted, and the
-    // group does not become the last group for push-back.
-    int16_t skim_group(int16_t& code, std::string_view& text);
+    // Reads groups as read_group does up to the next one with code `wanted`,
+    // for a reader that needs only the texts of such groups and never pushes
+    // back: 1 with that group's text (left in the input, valid until the
+    // reader is destroyed), 0 at the end of the input or at a code line that
+    // is not a number. No number is converted, and no group read here becomes
+    // the last group for push-back.
+    int16_t skim_until(int16_t wanted, std::string_view& text);
 
     // One-group push-back: the next read_group delivers the last group again.
     void push_back() { re_use_last_ = 1; }

@@ -40,15 +40,19 @@ bool scan_long(std::string_view text, int64_t& value) {
     return true;
 }
 
-bool scan_double(std::string_view text, double& result) {
-    // Fast path, in one pass: a plain decimal number ("-12.5", "3", ".25",
+namespace {
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Every form of "%lf": the careful way, for whatever the quick path leaves.
+bool scan_double_in_full(std::string_view text, double& result) {
+    // In one pass: a plain decimal number ("-12.5", "3", ".25",
     // "1.5E+02"). One of at most 19 significant digits that is an integer of
     // at most 53 bits times a power of ten up to 22 takes a single exact
     // multiplication or division: correctly rounded, as the C library rounds.
     // Other plain decimals go to from_chars, which rounds correctly too, and
     // every other form to the C library itself, which decides what a number is.
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n && is_space(text[i])) ++i;
@@ -116,6 +120,37 @@ bool scan_double(std::string_view text, double& result) {
     double value = 0.0;
     if (std::sscanf(text.data(), "%lf", &value) != 1) return false;
     result = value;
+    return true;
+}
+
+}  // namespace
+
+bool scan_double(std::string_view text, double& result) {
+    // The usual coordinate: "[-]digits[.digits]" of at most 19 digits in all
+    // and no exponent, whose digits form an integer of at most 53 bits and
+    // have at most 22 after the point: one exact division gives it, correctly
+    // rounded. Anything else is converted in full.
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    const char* const digits_begin = p;
+    uint64_t mantissa = 0;
+    while (p < end && is_digit(*p)) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+    const char* const point = p;
+    std::ptrdiff_t after_point = 0;
+    if (p < end && *p == '.') {
+        ++p;
+        const char* const fraction = p;
+        while (p < end && is_digit(*p)) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+        after_point = p - fraction;
+    }
+    const std::ptrdiff_t digits = (point - digits_begin) + after_point;
+    const bool exponent_or_hex = p < end && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X');
+    if (digits == 0 || digits > 19 || exponent_or_hex || mantissa > (uint64_t{1} << 53) || after_point > 22)
+        return scan_double_in_full(text, result);
+    const double value = static_cast<double>(mantissa) / kPow10[after_point];
+    result = negative ? -value : value;
     return true;
 }
 

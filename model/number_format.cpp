@@ -19,20 +19,19 @@ void pad_and_append(std::string& out, const char* text, std::size_t length, std:
 }  // namespace
 
 char* put_int(char* p, int64_t value, int width) {
-    // Digits from the right into a small buffer, then the field at p.
-    char digits[24];
-    char* const end = digits + sizeof digits;
-    char* d = end;
+    // The length first, then blanks and digits straight into the field.
     uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    int length = value < 0 ? 2 : 1;
+    for (uint64_t rest = magnitude; rest >= 10; rest /= 10) ++length;
+    for (int i = length; i < width; ++i) *p++ = ' ';
+    char* const end = p + length;
+    char* d = end;
     do {
         *--d = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
     if (value < 0) *--d = '-';
-    const int length = static_cast<int>(end - d);
-    for (int i = length; i < width; ++i) *p++ = ' ';
-    std::memcpy(p, d, static_cast<std::size_t>(length));
-    return p + length;
+    return end;
 }
 
 void append_int(std::string& out, int64_t value, int width) {
