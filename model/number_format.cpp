@@ -23,7 +23,10 @@ char* put_int(char* p, int64_t value, int width) {
     uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     int length = value < 0 ? 2 : 1;
     for (uint64_t rest = magnitude; rest >= 10; rest /= 10) ++length;
-    for (int i = length; i < width; ++i) *p++ = ' ';
+    // Blanks over the widest field (the caller gives room for it), then the
+    // digits after as many of them as the width asks for.
+    std::memcpy(p, "                        ", 24);
+    if (length < width) p += width - length;
     char* const end = p + length;
     char* d = end;
     do {
