@@ -107,7 +107,9 @@ GroupReader::GroupReader(std::string raw) : data_(std::move(raw)) {
         data_.erase(std::remove(data_.begin(), data_.end(), '\r'), data_.end());
     has_nul_ = std::memchr(data_.data(), '\0', data_.size()) != nullptr;
     size_ = data_.size();
-    data_.append(kPadding, '\0');
+    // A line feed after the data ends the last line for the word-wise search.
+    data_.append(1, '\n');
+    data_.append(kPadding - 1, '\0');
 }
 
 // Inlined into the three readers: it runs for every line, and the call itself
@@ -118,9 +120,9 @@ GroupReader::GroupReader(std::string raw) : data_(std::move(raw)) {
     const char* begin = data_.data() + pos;
     std::size_t length;
     if (!has_nul_) {
-        // A word at a time: the first byte that is a line feed or the NUL
-        // padding after the data ends the line. The padding keeps the last
-        // word inside the buffer.
+        // A word at a time: the first line feed ends the line, the one after
+        // the data at the latest. The padding keeps the last word inside the
+        // buffer.
         constexpr uint64_t kOnes = 0x0101010101010101ULL;
         constexpr uint64_t kHighs = 0x8080808080808080ULL;
         constexpr uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0AULL;
@@ -129,8 +131,7 @@ GroupReader::GroupReader(std::string raw) : data_(std::move(raw)) {
             uint64_t word;
             std::memcpy(&word, p, sizeof word);
             const uint64_t lf = word ^ kLineFeeds;
-            const uint64_t hits = ((lf - kOnes) & ~lf) | ((word - kOnes) & ~word);
-            if (const uint64_t first = hits & kHighs) {
+            if (const uint64_t first = (lf - kOnes) & ~lf & kHighs) {
                 p += std::countr_zero(first) / 8;
                 break;
             }
@@ -145,6 +146,33 @@ GroupReader::GroupReader(std::string raw) : data_(std::move(raw)) {
     std::size_t n = length < kMaxLine ? length : kMaxLine;
     if (has_nul_) n = line_extent(begin, n, kMaxLine);
     line = std::string_view(begin, n);
+    return true;
+}
+
+// Inlined into the readers, like read_line.
+[[gnu::always_inline]] inline bool GroupReader::code_of(std::string_view line, int16_t& code) {
+    const std::size_t length = line.size();
+    if (length > 7) {
+        int64_t number;
+        if (!read_code(line, number)) return false;
+        code = clamp16(number);
+        return true;
+    }
+    // Eight bytes can be read from any line start (the padding); the key is
+    // the line's own bytes and its length.
+    uint64_t word;
+    std::memcpy(&word, line.data(), sizeof word);
+    const uint64_t key = (word & ((uint64_t{1} << (8 * length)) - 1)) | (uint64_t{length} << 56);
+    CodeSpelling& slot = code_spellings_[(key * 0x9E3779B97F4A7C15ULL) >> 56];
+    if (slot.key == key) {
+        code = slot.code;
+        return true;
+    }
+    int64_t number;
+    if (!read_code(line, number)) return false;
+    code = clamp16(number);
+    slot.key = key;
+    slot.code = code;
     return true;
 }
 
@@ -185,16 +213,16 @@ int16_t GroupReader::read_group(dxf_group& group) {
         group.text[0] = '\0';
         return 0;
     }
-    int64_t code;
-    if (!read_code(line, code)) {
+    int16_t code;
+    if (!code_of(line, code)) {
         std::memcpy(group.text, line.data(), line.size());
         group.text[line.size()] = '\0';
         // Nothing after a code line that is not a number is read in this pass.
         pos_ = size_;
         return 0;
     }
-    group.code = clamp16(code);
-    group.kind = kind_of_code(group.code);
+    group.code = code;
+    group.kind = kind_of_code(code);
     if (!read_line(pos_, line)) {
         group.text[0] = '\0';
         return 0;
@@ -225,7 +253,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
     if (at_frontier) {
         scan_done_ = false;
         scan_pos_ = pos_;
-        note_group(group.code, line, pos_);
+        if (code == 0 || expect_name_[0] || expect_name_[1]) note_group(code, line, pos_);
     }
     last_group_.kind = group.kind;
     last_group_.code = group.code;
@@ -249,8 +277,8 @@ int16_t GroupReader::skim_until(int16_t wanted, std::string_view& text) {
         // Groups read on from the end of the section scan are taken through it.
         const bool at_frontier = pos_ == scan_pos_ && !scan_done_;
         std::string_view line;
-        int64_t number;
-        if (!read_line(pos_, line) || !read_code(line, number)) {
+        int16_t code;
+        if (!read_line(pos_, line) || !code_of(line, code)) {
             pos_ = size_;  // at the end already, or at a code line that is not a number, which ends the pass
             if (at_frontier) scan_done_ = true;
             return 0;
@@ -259,7 +287,6 @@ int16_t GroupReader::skim_until(int16_t wanted, std::string_view& text) {
             if (at_frontier) scan_done_ = true;
             return 0;
         }
-        const int16_t code = clamp16(number);
         if (at_frontier) {
             scan_pos_ = pos_;
             if (code == 0 || expect_name_[0] || expect_name_[1]) note_group(code, strip(line), pos_);
@@ -297,13 +324,13 @@ bool GroupReader::scan_for(int keyword, std::string_view name) {
     while (!scan_done_) {
         std::size_t p = scan_pos_;
         std::string_view line;
-        int64_t code;
-        if (!read_line(p, line) || !read_code(line, code) || !read_line(p, line)) {
+        int16_t code;
+        if (!read_line(p, line) || !code_of(line, code) || !read_line(p, line)) {
             scan_done_ = true;
             break;
         }
         scan_pos_ = p;
-        if (note_group(clamp16(code), strip(line), p) && found()) return true;
+        if (note_group(code, strip(line), p) && found()) return true;
     }
     return found();
 }

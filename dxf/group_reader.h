@@ -101,6 +101,10 @@ private:
     // at a NUL byte), without copying; `pos` moves past its line feed. False
     // when the input was already at its end.
     bool read_line(std::size_t& pos, std::string_view& line) const;
+    // The group code of a code line, clamped to 16 bits; false when the line
+    // is not a number. Short lines, the usual kind, are looked up in a small
+    // cache of the spellings met before.
+    bool code_of(std::string_view line, int16_t& code);
     int16_t position(int keyword, std::string_view name);
     int16_t position_by_reading(int keyword, std::string_view name);
     bool scan_for(int keyword, std::string_view name);
@@ -108,12 +112,19 @@ private:
     // tables; true when it recorded a name.
     bool note_group(int16_t code, std::string_view text, std::size_t after);
 
-    std::string data_;    // the cleaned input, then kPadding NUL bytes
+    struct CodeSpelling {
+        uint64_t key = ~uint64_t{0};  // the line's bytes and its length; no line has this key
+        int16_t code = 0;
+    };
+    static constexpr std::size_t kCodeSpellings = 256;
+
+    std::string data_;    // the cleaned input, then a line feed and kPadding - 1 NUL bytes
     std::size_t size_ = 0;  // length of the cleaned input
     std::size_t pos_ = 0;
     bool has_nul_ = false;  // a NUL byte ends the text of its line
     int16_t re_use_last_ = 0;
     dxf_group last_group_;
+    CodeSpelling code_spellings_[kCodeSpellings];
 
     // Section and table index: the first place where a search from the start
     // for (keyword, name) succeeds, filled by one forward scan that goes only
