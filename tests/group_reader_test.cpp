@@ -209,6 +209,21 @@ TEST(GroupReaderLines, CodeLineIsReadAsALeadingInteger) {
     EXPECT_EQ(next_group(reader).code, 30);
 }
 
+TEST(GroupReaderLines, EverySpellingOfACodeGivesItsOwnNumberOnEveryRead) {
+    // The same digits with other blanks, zeros or lengths, met again and again.
+    const std::string spellings = "10\na\n 10\nb\n010\nc\n1\nd\n01\ne\n100\nf\n10 \ng\n  7\nh\n7\ni\n"
+                                  "99999999999\nj\n-3\nk\n10\nl\n";
+    const Strings expected = {"10|a", "10|b", "10|c", "1|d", "1|e", "100|f", "10|g",
+                              "7|h",  "7|i",  "32767|j", "-3|k", "10|l"};
+    GroupReader twice(spellings + spellings);
+    Strings both = expected;
+    both.insert(both.end(), expected.begin(), expected.end());
+    EXPECT_EQ(rest_of_pass(twice), both);
+    // A line that only looks like a code met before is still no number.
+    GroupReader ended(spellings + "x10\nm\n10\nn\n");
+    EXPECT_EQ(rest_of_pass(ended), expected);
+}
+
 TEST(GroupReaderLines, CodeLineWithoutNumberEndsThePassUntilTheNextRewind) {
     const std::string file =
         "0\nSECTION\n2\nENTITIES\n0\nLINE\nabc\n0\n0\nCIRCLE\n0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n";
@@ -522,6 +537,8 @@ TEST(NumberScan, RealsAsTheLibraryReadsThem) {
         "1e400", "-1e400", "1e-400", "4.9e-324", "2.2250738585072011e-308", "123456789012345678901234567890",
         "0.1", "0.3", "1e5.3", "1e+5x", "3.14159265358979323846264338327950288", "1.0000000000000002",
         "9007199254740993", "1,5", "e5", "E", "x", "-", "+", "1 2", "7\n", "\v8",
+        "0.0", "-0.0", "-0", "1.", "-1.x", "12.5e", "12.5e3", "9999999999999999999", "9007199254740992.5",
+        "1234567890123456789.0", "0.1234567890123456789012", "0.0000000000000000000001", "-.000000000000000000000001",
     };
     for (const std::string& t : tricky) expect_same_double(t);
 }
@@ -540,6 +557,18 @@ TEST(NumberScan, RandomRealsAgreeBitForBitWithTheLibrary) {
         if (HasFailure()) break;
     }
     EXPECT_GT(found, 1000) << "the sample should hold many numbers";
+}
+
+TEST(NumberScan, RandomPlainDecimalsAgreeBitForBitWithTheLibrary) {
+    // The usual coordinate forms, with up to 25 digits around the point.
+    std::mt19937 rng(20261222);
+    for (int n = 0; n < 20000 && !HasFailure(); ++n) {
+        std::string text = rng() % 3 == 0 ? "-" : "";
+        for (std::size_t k = rng() % 13; k > 0; --k) text += static_cast<char>('0' + rng() % 10);
+        if (rng() % 4 != 0) text += '.';
+        for (std::size_t k = rng() % 13; k > 0; --k) text += static_cast<char>('0' + rng() % 10);
+        expect_same_double(text);
+    }
 }
 
 TEST(NumberScan, IntegersAsTheLibraryReadsThem) {
