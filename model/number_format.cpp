@@ -44,6 +44,12 @@ void append_int(std::string& out, int64_t value, int width) {
 
 namespace {
 
+// Two decimal digits of every number below 100.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // "%20.6E" of a value that is the nearest double to a decimal of at most 7
 // significant digits, the usual kind of drawing coordinate: those digits are
 // then exactly what rounding to 7 digits gives. Nothing for any other value.
@@ -51,43 +57,42 @@ char* put_short_decimal_e20_6(char* buffer, double value) {
     static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const double magnitude = std::fabs(value);
-    if (!(magnitude >= 1e-16 && magnitude < 1e29)) return nullptr;
-    // The decimal exponent from the binary one: right, or one too low.
+    if (!(magnitude >= 1e-15 && magnitude < 1e28)) return nullptr;
+    // The decimal exponent from the binary one, floor(b * log10(2)) in
+    // integers: right, or one too low.
     const int binary_exponent = static_cast<int>((std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7ff) - 1023;
-    int e = static_cast<int>(std::floor(binary_exponent * 0.30102999566398120));
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const int shift = 6 - e;  // digits = magnitude * 10^shift, 7 of them before the point
-        if (shift < -22 || shift > 22) return nullptr;
-        const double scaled = shift >= 0 ? magnitude * kPow10[shift] : magnitude / kPow10[-shift];
-        const double digits = std::floor(scaled + 0.5);  // any near integer: the check below decides
-        if (digits < 1e6) { --e; continue; }
-        if (digits >= 1e7) { ++e; continue; }
-        // The decimal digits * 10^-shift, converted back with one correctly
-        // rounded operation, must give the value itself.
-        const double back = shift >= 0 ? digits / kPow10[shift] : digits * kPow10[-shift];
-        if (back != magnitude) return nullptr;
-        // The whole 20-character field, blanks first. "d.ddddddE+dd" is 12
-        // characters, the exponent here always two digits.
-        std::memset(buffer, ' ', 8);
-        if (value < 0) buffer[7] = '-';
-        char* p = buffer + 8;
-        auto d = static_cast<uint32_t>(digits);
-        char mantissa[7];
-        for (int i = 6; i >= 0; --i) {
-            mantissa[i] = static_cast<char>('0' + d % 10);
-            d /= 10;
-        }
-        *p++ = mantissa[0];
-        *p++ = '.';
-        for (int i = 1; i < 7; ++i) *p++ = mantissa[i];
-        *p++ = 'E';
-        *p++ = e < 0 ? '-' : '+';
-        const int ae = e < 0 ? -e : e;
-        *p++ = static_cast<char>('0' + ae / 10);
-        *p++ = static_cast<char>('0' + ae % 10);
-        return p;
-    }
-    return nullptr;
+    int e = (binary_exponent * 78913) >> 18;
+    // digits = magnitude * 10^shift, 7 of them before the point.
+    auto scale = [magnitude](int shift) {
+        return shift >= 0 ? magnitude * kPow10[shift] : magnitude / kPow10[-shift];
+    };
+    double scaled = scale(6 - e);
+    if (scaled >= 1e7) scaled = scale(6 - ++e);
+    if (!(scaled < 1e7)) return nullptr;
+    // Any near integer will do: the check below decides.
+    const auto digits = static_cast<uint32_t>(scaled + 0.5);
+    if (digits < 1000000 || digits >= 10000000) return nullptr;
+    // The decimal digits * 10^-shift, converted back with one correctly
+    // rounded operation, must give the value itself.
+    const int shift = 6 - e;
+    const double back = shift >= 0 ? digits / kPow10[shift] : digits * kPow10[-shift];
+    if (back != magnitude) return nullptr;
+    // The whole 20-character field, blanks first. "d.ddddddE+dd" is 12
+    // characters, the exponent here always two digits.
+    std::memcpy(buffer, "        ", 8);
+    if (value < 0) buffer[7] = '-';
+    char* p = buffer + 8;
+    const uint32_t lead = digits / 1000000;
+    const uint32_t rest = digits - lead * 1000000;
+    p[0] = static_cast<char>('0' + lead);
+    p[1] = '.';
+    std::memcpy(p + 2, kDigitPairs + 2 * (rest / 10000), 2);
+    std::memcpy(p + 4, kDigitPairs + 2 * (rest / 100 % 100), 2);
+    std::memcpy(p + 6, kDigitPairs + 2 * (rest % 100), 2);
+    p[8] = 'E';
+    p[9] = e < 0 ? '-' : '+';
+    std::memcpy(p + 10, kDigitPairs + 2 * (e < 0 ? -e : e), 2);
+    return p + 12;
 }
 
 }  // namespace

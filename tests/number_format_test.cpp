@@ -47,7 +47,8 @@ std::vector<double> values_to_try() {
         values.push_back(std::nextafter(v, 1e300));
         values.push_back(std::stod(std::to_string(digits(rng) % 100000) + "." + std::to_string(digits(rng) % 1000)));
     }
-    for (double v : {27.0, 38.5, 1.0, 0.1, 1e-16, 9.999999e-17, 1e28, 9.999999e28, 1e29, 5e-17, 1234567.0, 12345678.0})
+    for (double v : {27.0, 38.5, 1.0, 0.1, 1e-16, 9.999999e-17, 1e28, 9.999999e28, 1e29, 5e-17, 1234567.0, 12345678.0,
+                     1e-15, 9.999999e-16, 1.000001e-15, 9.999999e27, 9999999.0, 9999999.5, 99999995.0, 0.99999995})
         values.push_back(v), values.push_back(-v);
     std::uniform_int_distribution<uint64_t> bits;
     for (int i = 0; i < 5000; ++i) {
@@ -70,8 +71,10 @@ TEST(NumberFormat, RealsMatchPrintf) {
 }
 
 TEST(NumberFormat, IntegersMatchPrintf) {
-    const int64_t values[] = {0, 1, -1, 7, 263, -32767, -32768, 32767, 196611, 6291459, 2147483647, -2147483648LL};
-    for (int width : {3, 6, 7, 10}) {
+    const int64_t values[] = {0,      1,       -1,         7,          263,           -32767,
+                              -32768, 32767,   196611,     6291459,    2147483647,    -2147483648LL,
+                              INT64_MAX, INT64_MIN, 999999999, 1000000000, -1000000000000LL};
+    for (int width : {1, 3, 6, 7, 10, 24}) {
         for (int64_t v : values) {
             std::string s;
             append_int(s, v, width);
