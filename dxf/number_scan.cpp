@@ -130,24 +130,26 @@ bool scan_double(std::string_view text, double& result) {
     // and no exponent, whose digits form an integer of at most 53 bits and
     // have at most 22 after the point: one exact division gives it, correctly
     // rounded. Anything else is converted in full.
+    // The NUL byte after the text ends every run of digits.
+    if (text.empty()) return scan_double_in_full(text, result);
     const char* p = text.data();
     const char* const end = p + text.size();
-    const bool negative = p < end && *p == '-';
+    const bool negative = *p == '-';
     if (negative) ++p;
     const char* const digits_begin = p;
     uint64_t mantissa = 0;
-    while (p < end && is_digit(*p)) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+    while (is_digit(*p)) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
     const char* const point = p;
     std::ptrdiff_t after_point = 0;
-    if (p < end && *p == '.') {
+    if (*p == '.') {
         ++p;
         const char* const fraction = p;
-        while (p < end && is_digit(*p)) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+        while (is_digit(*p)) mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
         after_point = p - fraction;
     }
     const std::ptrdiff_t digits = (point - digits_begin) + after_point;
-    const bool exponent_or_hex = p < end && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X');
-    if (digits == 0 || digits > 19 || exponent_or_hex || mantissa > (uint64_t{1} << 53) || after_point > 22)
+    const bool exponent_or_hex = *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X';
+    if (p > end || digits == 0 || digits > 19 || exponent_or_hex || mantissa > (uint64_t{1} << 53) || after_point > 22)
         return scan_double_in_full(text, result);
     const double value = static_cast<double>(mantissa) / kPow10[after_point];
     result = negative ? -value : value;
