@@ -208,13 +208,17 @@ int16_t GroupReader::read_group(dxf_group& group) {
     // that a later positioning call need not read these groups again.
     const bool at_frontier = pos_ == scan_pos_ && !scan_done_;
     if (at_frontier) scan_done_ = true;  // unless the group below is read whole
+    // A read that fails converts nothing: the record keeps the numbers of
+    // its last group although its text changes.
     std::string_view line;
     if (!read_line(pos_, line)) {
+        group.settle_numbers();
         group.text[0] = '\0';
         return 0;
     }
     int16_t code;
     if (!code_of(line, code)) {
+        group.settle_numbers();
         std::memcpy(group.text, line.data(), line.size());
         group.text[line.size()] = '\0';
         // Nothing after a code line that is not a number is read in this pass.
@@ -224,6 +228,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
     group.code = code;
     group.kind = kind_of_code(code);
     if (!read_line(pos_, line)) {
+        group.settle_numbers();
         group.text[0] = '\0';
         return 0;
     }

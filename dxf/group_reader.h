@@ -50,6 +50,11 @@ private:
 
     void resolve_int() const;
     void resolve_real() const;
+    // Converts what is still pending, before the text it comes from is overwritten.
+    void settle_numbers() const {
+        if (pending_ & kIntPending) resolve_int();
+        if (pending_ & kRealPending) resolve_real();
+    }
 
     mutable int32_t int_value_ = 0;
     mutable double real_value_ = 0.0;

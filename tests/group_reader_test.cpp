@@ -202,6 +202,21 @@ TEST(GroupReaderLines, NumbersNotAskedForCarryOverAsIfConvertedAtOnce) {
     EXPECT_EQ(g.real_value(), 5.0);
 }
 
+TEST(GroupReaderLines, AFailedReadKeepsTheNumbersOfTheLastGroup) {
+    // The numbers not yet asked for are those of "5", whatever text the failed read leaves.
+    for (const char* tail : {"abc\n0\n", "", "70\n", "\n1\n"}) {
+        SCOPED_TRACE(std::string("after \"5\": ") + tail);
+        GroupReader reader(std::string("70\n9\n70\n5\n") + tail);
+        dxf_group g;
+        ASSERT_EQ(reader.read_group(g), 1);
+        EXPECT_EQ(g.int_value(), 9);
+        ASSERT_EQ(reader.read_group(g), 1);
+        EXPECT_EQ(reader.read_group(g), 0);
+        EXPECT_EQ(g.int_value(), 5);
+        EXPECT_EQ(g.real_value(), 5.0);
+    }
+}
+
 TEST(GroupReaderLines, CodeLineIsReadAsALeadingInteger) {
     GroupReader reader("10abc\n1.5\n 20 x\n2.5\n+30\n3.5\n");
     EXPECT_EQ(next_group(reader).code, 10);
