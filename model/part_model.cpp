@@ -44,11 +44,12 @@ static bool append(PartModel& model, List& list, Rec&& rec) {
 }
 
 int16_t PartModel::add_point(double x, double y, double z) {
-    if (int32_t n = index_.find(points, x, y, z); n != 0) return static_cast<int16_t>(n);
+    PointIndex::Probe probe;
+    if (int32_t n = index_.find(points, x, y, z, probe); n != 0) return static_cast<int16_t>(n);
     if (!room(kPoints, points.size())) return 0;
     if (!append(*this, points, point_rec{x, y, z, layer, abs16(colour)})) return 0;
     point_count = static_cast<int16_t>(points.size());
-    index_.add(point_count, x, y, z);
+    index_.add(point_count, probe);
     return point_count;
 }
 

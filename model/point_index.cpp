@@ -58,19 +58,21 @@ void PointIndex::clear() {
     loose_.clear();
 }
 
-bool PointIndex::key_of(double x, double y, double z, Key& key) const {
+bool PointIndex::key_of(double x, double y, double z, Probe& probe) const {
     if (mode_ == Mode::kExact) {
         if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
-        key = Key{exact_part(x), exact_part(y), exact_part(z)};
+        probe.key = Key{exact_part(x), exact_part(y), exact_part(z)};
         return true;
     }
-    double q[3] = {x / cell_, y / cell_, z / cell_};
+    probe.q[0] = x / cell_;
+    probe.q[1] = y / cell_;
+    probe.q[2] = z / cell_;
     uint64_t k[3];
     for (int i = 0; i < 3; ++i) {
-        if (!(std::fabs(q[i]) < kCellRange)) return false;
-        k[i] = static_cast<uint64_t>(static_cast<int64_t>(std::floor(q[i])));
+        if (!(std::fabs(probe.q[i]) < kCellRange)) return false;
+        k[i] = static_cast<uint64_t>(static_cast<int64_t>(std::floor(probe.q[i])));
     }
-    key = Key{k[0], k[1], k[2]};
+    probe.key = Key{k[0], k[1], k[2]};
     return true;
 }
 
@@ -118,11 +120,15 @@ int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t he
     return 0;
 }
 
-int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double y, double z) const {
-    if (mode_ == Mode::kNone || points.empty()) return 0;
-    if (std::isnan(x) || std::isnan(y) || std::isnan(z)) return 0;  // never within any distance
-    Key key;
-    if (!key_of(x, y, z, key)) {
+int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double y, double z, Probe& probe) const {
+    probe.keyed = false;
+    probe.loose = false;
+    if (mode_ == Mode::kNone) return 0;
+    if (std::isnan(x) || std::isnan(y) || std::isnan(z)) return 0;  // never within any distance, never stored
+    probe.keyed = key_of(x, y, z, probe);
+    probe.loose = !probe.keyed && mode_ == Mode::kGrid;
+    if (points.empty()) return 0;
+    if (!probe.keyed) {
         if (mode_ == Mode::kExact) return 0;
         // Fits no cell: compare with every point, as a plain walk does.
         for (std::size_t i = 0; i < points.size(); ++i)
@@ -132,16 +138,16 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
     }
     if (slots_.empty()) return mode_ == Mode::kGrid ? first_match_loose(points, x, y, z) : 0;
     if (mode_ == Mode::kExact) {
-        const uint64_t h = hash_of(key);
+        const uint64_t h = hash_of(probe.key);
         if (!maybe_present(h)) return 0;
-        std::size_t s = slot_for(key, h);
+        std::size_t s = slot_for(probe.key, h);
         return slots_[s].head < 0 ? 0 : first_match(points, slots_[s].head, x, y, z, INT32_MAX);
     }
     // Only the cells that the query's reach touches on every axis: its own
     // and, where it comes near a cell border, the neighbour across it.
     int32_t best = first_match_loose(points, x, y, z);
     int32_t below = best == 0 ? INT32_MAX : best;
-    const double q[3] = {x / cell_, y / cell_, z / cell_};
+    const double* q = probe.q;
     uint64_t lo[3], hi[3];
     for (int i = 0; i < 3; ++i) {
         const double reach = kReach + std::fabs(q[i]) * kRoundingReach;
@@ -175,14 +181,12 @@ int32_t PointIndex::first_match_loose(const std::vector<point_rec>& points, doub
     return 0;
 }
 
-void PointIndex::add(int32_t number, double x, double y, double z) {
-    if (mode_ == Mode::kNone) return;
-    if (std::isnan(x) || std::isnan(y) || std::isnan(z)) return;
-    Key key;
-    if (!key_of(x, y, z, key)) {
-        if (mode_ == Mode::kGrid) loose_.push_back(number);
+void PointIndex::add(int32_t number, const Probe& probe) {
+    if (!probe.keyed) {
+        if (probe.loose) loose_.push_back(number);
         return;
     }
+    const Key& key = probe.key;
     if ((used_.size() + 1) * 2 > slots_.size()) grow();
     if (next_.size() <= static_cast<std::size_t>(number)) next_.resize(static_cast<std::size_t>(number) + 1, 0);
     const uint64_t h = hash_of(key);

@@ -20,27 +20,37 @@
 namespace tarnex {
 
 class PointIndex {
-public:
-    void reset(double tolerance);
-    void clear();
-    // Number (1-based) of the first stored point within the tolerance, 0 if none.
-    int32_t find(const std::vector<point_rec>& points, double x, double y, double z) const;
-    // Records point `number` (the last of `points`).
-    void add(int32_t number, double x, double y, double z);
-
-private:
-    enum class Mode { kNone, kExact, kGrid };
     struct Key {
         uint64_t a, b, c;
         bool operator==(const Key&) const = default;
     };
+
+public:
+    // Where a point falls in the index, found by `find` and used again by
+    // `add` when the same point is then stored.
+    struct Probe {
+        bool keyed = false;  // in a cell or keyed by its coordinates
+        bool loose = false;  // fits no cell: compared one by one
+        Key key{};
+        double q[3] = {};  // grid mode: the coordinates in cell widths
+    };
+
+    void reset(double tolerance);
+    void clear();
+    // Number (1-based) of the first stored point within the tolerance, 0 if none.
+    int32_t find(const std::vector<point_rec>& points, double x, double y, double z, Probe& probe) const;
+    // Records point `number` (the last of `points`), which `find` probed.
+    void add(int32_t number, const Probe& probe);
+
+private:
+    enum class Mode { kNone, kExact, kGrid };
     struct Slot {
         Key key;
         int32_t head;  // -1: empty
         int32_t tail;
     };
 
-    bool key_of(double x, double y, double z, Key& key) const;
+    bool key_of(double x, double y, double z, Probe& probe) const;
     int32_t first_match(const std::vector<point_rec>& points, int32_t head, double x, double y, double z,
                         int32_t below) const;
     int32_t first_match_loose(const std::vector<point_rec>& points, double x, double y, double z) const;
