@@ -46,10 +46,19 @@ int16_t LayerTable::store_layer(int16_t colour, std::string_view name) {
 }
 
 int16_t LayerTable::convert_layer(std::string_view name, int16_t& colour) {
-    if (auto it = first_.find(name); it != first_.end()) {
-        if (colour > 0) colour = layers_[static_cast<std::size_t>(it->second) - 1].colour;
-        return static_cast<int16_t>(it->second);
+    // Entities in a row mostly name the same layer: the last name found is
+    // kept (a name's first record never changes).
+    if (last_found_number_ == 0 || name != last_found_name_) {
+        auto it = first_.find(name);
+        if (it == first_.end()) return new_layer(name, colour);
+        last_found_name_.assign(name);
+        last_found_number_ = it->second;
     }
+    if (colour > 0) colour = layers_[static_cast<std::size_t>(last_found_number_) - 1].colour;
+    return static_cast<int16_t>(last_found_number_);
+}
+
+int16_t LayerTable::new_layer(std::string_view name, int16_t& colour) {
     if (colour > 0) colour = 1;
     if (layers_.size() >= kMaxLayers) {
         // No number is left for a new name; it shares the last one.

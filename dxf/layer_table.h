@@ -38,12 +38,16 @@ public:
 
 private:
     bool room_for_one();
+    // convert_layer for a name the table does not hold.
+    int16_t new_layer(std::string_view name, int16_t& colour);
 
     StatusLine& status_;
     AllocBudget& budget_;
     std::vector<layer_rec> layers_;
     // Name to the number of its first record.
     NameIndex first_;
+    std::string last_found_name_;
+    int32_t last_found_number_ = 0;  // 0: none found yet
     bool full_reported_ = false;
 };
 
