@@ -112,7 +112,22 @@ void write_part(const PartModel& model, int16_t block_count, const RunSettings& 
         }
         out += kEnd;
         const int32_t packed = static_cast<int32_t>(s.sub_num) * 65536 + 3;  // sub-part number in the high 16 bits
-        put(out, " %3d %-8s %7ld %7d %7d\n", s.file_num, s.name, static_cast<long>(packed), s.point, 257);
+        // " %3d %-8s %7ld %7d %7d"
+        char* e = line;
+        *e++ = ' ';
+        e = put_int(e, s.file_num, 3);
+        *e++ = ' ';
+        const std::size_t name_length = std::strlen(s.name);
+        std::memcpy(e, s.name, name_length);
+        e += name_length;
+        for (std::size_t i = name_length; i < 8; ++i) *e++ = ' ';
+        *e++ = ' ';
+        e = put_int(e, packed, 7);
+        *e++ = ' ';
+        e = put_int(e, s.point, 7);
+        std::memcpy(e, "     257\r\n", 10);
+        e += 10;
+        out.append(line, static_cast<std::size_t>(e - line));
     }
 
     status.message("Writing lines");
@@ -170,7 +185,15 @@ void write_part(const PartModel& model, int16_t block_count, const RunSettings& 
     status.message("Writing curves");
     put(out, "**** CURVES%6d\n", model.curve_count);
     for (const curve_rec& c : model.curves) {
-        put(out, " %3d %3d %3d\n", 3, c.colour, c.layer);
+        // " %3d %3d %3d"
+        char* e = line;
+        std::memcpy(e, "   3 ", 5);
+        e = put_int(e + 5, c.colour, 3);
+        *e++ = ' ';
+        e = put_int(e, c.layer, 3);
+        *e++ = '\r';
+        *e++ = '\n';
+        out.append(line, static_cast<std::size_t>(e - line));
         for (const curve_vertex& v : c.vertices) {
             out += ' ';
             append_int(out, v.point, 6);
