@@ -1,6 +1,7 @@
 #include "dxf/group_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -47,31 +48,48 @@ inline bool read_code(std::string_view line, int64_t& code) {
     return true;
 }
 
-// True when "%ld" surely finds a number at the start of a stripped text.
-inline bool surely_long(std::string_view s) {
-    std::size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
-    return i < s.size() && is_digit(s[i]);
-}
+// What a stripped value text surely holds, from its first characters.
+constexpr uint8_t kIntCertain = 1;   // "%ld" finds a number: a digit after an optional sign
+constexpr uint8_t kRealCertain = 2;  // "%lf" finds one: a digit (no "0x") or a point and a digit, after an optional sign
+constexpr uint8_t kNoNumber = 4;     // neither finds one: a letter that begins no "inf" or "nan", or a
+                                     // character that no number or white space begins with
 
-// True when neither "%ld" nor "%lf" can find a number: the text starts with
-// a letter that begins no "inf" or "nan", or with a character that no number
-// or white space begins with.
-inline bool surely_no_number(std::string_view s) {
-    if (s.empty()) return true;
-    const char c = s[0];
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
-        return !(c == 'i' || c == 'I' || c == 'n' || c == 'N');
-    return c == '$' || c == '*' || c == '_' || c == '"' || c == '(' || c == ')' || c == '{' || c == '}';
-}
+enum Lead : uint8_t { kOtherLead, kDigitLead, kSignLead, kPointLead, kNoNumberLead };
 
-// True when "%lf" surely finds a number: a digit (but not a "0x" prefix) or a
-// point and a digit, after an optional sign.
-inline bool surely_double(std::string_view s) {
-    std::size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
-    if (i >= s.size()) return false;
-    if (s[i] == '.') return i + 1 < s.size() && is_digit(s[i + 1]);
-    if (!is_digit(s[i])) return false;
+constexpr std::array<uint8_t, 256> kLeads = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 'a'; c <= 'z'; ++c) t[static_cast<std::size_t>(c)] = kNoNumberLead;
+    for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = kNoNumberLead;
+    for (char c : std::string_view("iInN")) t[static_cast<unsigned char>(c)] = kOtherLead;
+    for (char c : std::string_view("$*_\"(){}")) t[static_cast<unsigned char>(c)] = kNoNumberLead;
+    for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = kDigitLead;
+    t['+'] = t['-'] = kSignLead;
+    t['.'] = kPointLead;
+    return t;
+}();
+
+// A digit at s[i] that is not the "0" of a "0x" prefix.
+inline bool decimal_digit_at(std::string_view s, std::size_t i) {
+    if (i >= s.size() || !is_digit(s[i])) return false;
     return !(s[i] == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X'));
+}
+
+inline uint8_t classify(std::string_view s) {
+    if (s.empty()) return kNoNumber;
+    switch (kLeads[static_cast<unsigned char>(s[0])]) {
+        case kDigitLead:
+            return decimal_digit_at(s, 0) ? kIntCertain | kRealCertain : kIntCertain;
+        case kSignLead:
+            if (s.size() < 2) return 0;
+            if (is_digit(s[1])) return decimal_digit_at(s, 1) ? kIntCertain | kRealCertain : kIntCertain;
+            return s[1] == '.' && s.size() > 2 && is_digit(s[2]) ? kRealCertain : 0;
+        case kPointLead:
+            return s.size() > 1 && is_digit(s[1]) ? kRealCertain : 0;
+        case kNoNumberLead:
+            return kNoNumber;
+        default:
+            return 0;
+    }
 }
 
 }  // namespace
@@ -236,21 +254,20 @@ int16_t GroupReader::read_group(dxf_group& group) {
     // A text that certainly holds a number replaces the record's number: its
     // conversion can wait until a reader asks. Any other text keeps the number
     // the record held, which is settled first, while its text is still there.
-    const bool int_certain = surely_long(line);
-    const bool real_certain = surely_double(line);
-    if (!int_certain && (group.pending_ & dxf_group::kIntPending)) group.resolve_int();
-    if (!real_certain && (group.pending_ & dxf_group::kRealPending)) group.resolve_real();
+    const uint8_t holds = classify(line);
+    if (!(holds & kIntCertain) && (group.pending_ & dxf_group::kIntPending)) group.resolve_int();
+    if (!(holds & kRealCertain) && (group.pending_ & dxf_group::kRealPending)) group.resolve_real();
     copy_text(group.text, line.data(), line.size());
     uint8_t pending = 0;
-    if (surely_no_number(line)) {
-        // Names and keywords: both numbers stay as they were.
-    } else {
-        if (int_certain) {
+    if (!(holds & kNoNumber)) {
+        // Names and keywords leave both numbers as they were; other texts
+        // give what they surely hold later, anything else now.
+        if (holds & kIntCertain) {
             pending |= dxf_group::kIntPending;
         } else if (int64_t v; scan_long(line, v)) {
             group.int_value_ = clamp32(v);
         }
-        if (real_certain) pending |= dxf_group::kRealPending;
+        if (holds & kRealCertain) pending |= dxf_group::kRealPending;
         else scan_double(std::string_view(group.text, line.size()), group.real_value_);
     }
     group.pending_ = pending;
