@@ -194,6 +194,52 @@ GroupReader::GroupReader(std::string raw) : data_(std::move(raw)) {
     return true;
 }
 
+// The high bit of every byte of `word` that is a line feed (exactly: no
+// borrow from one byte reaches the next).
+inline uint64_t line_feeds(uint64_t word) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const uint64_t x = word ^ 0x0A0A0A0A0A0A0A0AULL;
+    return ~(((x & kLow7) + kLow7) | x) & 0x8080808080808080ULL;
+}
+
+[[gnu::always_inline]] inline bool GroupReader::short_group(std::size_t pos, std::string_view& code_line,
+                                                            std::string_view& value_line, std::size_t& after) const {
+    // Both line feeds lie in the data itself, before the one that closes it.
+    if (has_nul_ || size_ - pos < 16) return false;
+    const char* p = data_.data() + pos;
+    uint64_t first_word, second_word;
+    std::memcpy(&first_word, p, sizeof first_word);
+    std::memcpy(&second_word, p + 8, sizeof second_word);
+    const uint64_t first = line_feeds(first_word);
+    if (first == 0) return false;
+    const std::size_t code_end = static_cast<std::size_t>(std::countr_zero(first)) / 8;
+    std::size_t value_end;
+    if (const uint64_t rest = first & (first - 1)) {
+        value_end = static_cast<std::size_t>(std::countr_zero(rest)) / 8;
+    } else if (const uint64_t second = line_feeds(second_word)) {
+        value_end = 8 + static_cast<std::size_t>(std::countr_zero(second)) / 8;
+    } else {
+        return false;
+    }
+    code_line = std::string_view(p, code_end);
+    value_line = std::string_view(p + code_end + 1, value_end - code_end - 1);
+    after = pos + value_end + 1;
+    return true;
+}
+
+[[gnu::always_inline]] inline GroupReader::Lines GroupReader::read_lines(std::size_t& pos, std::string_view& code_line,
+                                                                         std::string_view& value_line, int16_t& code) {
+    std::size_t after;
+    if (short_group(pos, code_line, value_line, after)) {
+        if (!code_of(code_line, code)) return Lines::kBadCode;
+        pos = after;
+        return Lines::kGroup;
+    }
+    if (!read_line(pos, code_line)) return Lines::kEnd;
+    if (!code_of(code_line, code)) return Lines::kBadCode;
+    return read_line(pos, value_line) ? Lines::kGroup : Lines::kNoValue;
+}
+
 // Copies a text of n characters (at most 99) and terminates it. Short texts,
 // the usual kind, are moved as one block of 16 bytes: the source always has
 // that many readable bytes (a record's text field, or the input with its padding).
@@ -228,28 +274,29 @@ int16_t GroupReader::read_group(dxf_group& group) {
     if (at_frontier) scan_done_ = true;  // unless the group below is read whole
     // A read that fails converts nothing: the record keeps the numbers of
     // its last group although its text changes.
-    std::string_view line;
-    if (!read_line(pos_, line)) {
-        group.settle_numbers();
-        group.text[0] = '\0';
-        return 0;
-    }
-    int16_t code;
-    if (!code_of(line, code)) {
-        group.settle_numbers();
-        std::memcpy(group.text, line.data(), line.size());
-        group.text[line.size()] = '\0';
-        // Nothing after a code line that is not a number is read in this pass.
-        pos_ = size_;
-        return 0;
+    std::string_view code_line, line;
+    int16_t code = 0;
+    switch (read_lines(pos_, code_line, line, code)) {
+        case Lines::kGroup:
+            break;
+        case Lines::kBadCode:
+            group.settle_numbers();
+            std::memcpy(group.text, code_line.data(), code_line.size());
+            group.text[code_line.size()] = '\0';
+            // Nothing after a code line that is not a number is read in this pass.
+            pos_ = size_;
+            return 0;
+        case Lines::kNoValue:
+            group.code = code;
+            group.kind = kind_of_code(code);
+            [[fallthrough]];
+        case Lines::kEnd:
+            group.settle_numbers();
+            group.text[0] = '\0';
+            return 0;
     }
     group.code = code;
     group.kind = kind_of_code(code);
-    if (!read_line(pos_, line)) {
-        group.settle_numbers();
-        group.text[0] = '\0';
-        return 0;
-    }
     line = strip(line);
     // A text that certainly holds a number replaces the record's number: its
     // conversion can wait until a reader asks. Any other text keeps the number
@@ -298,14 +345,12 @@ int16_t GroupReader::skim_until(int16_t wanted, std::string_view& text) {
     for (;;) {
         // Groups read on from the end of the section scan are taken through it.
         const bool at_frontier = pos_ == scan_pos_ && !scan_done_;
-        std::string_view line;
-        int16_t code;
-        if (!read_line(pos_, line) || !code_of(line, code)) {
-            pos_ = size_;  // at the end already, or at a code line that is not a number, which ends the pass
-            if (at_frontier) scan_done_ = true;
-            return 0;
-        }
-        if (!read_line(pos_, line)) {
+        std::string_view code_line, line;
+        int16_t code = 0;
+        const Lines got = read_lines(pos_, code_line, line, code);
+        if (got != Lines::kGroup) {
+            // At the end already, or at a code line that is not a number, which ends the pass.
+            pos_ = size_;
             if (at_frontier) scan_done_ = true;
             return 0;
         }
@@ -345,9 +390,9 @@ bool GroupReader::scan_for(int keyword, std::string_view name) {
     if (found()) return true;
     while (!scan_done_) {
         std::size_t p = scan_pos_;
-        std::string_view line;
-        int16_t code;
-        if (!read_line(p, line) || !code_of(line, code) || !read_line(p, line)) {
+        std::string_view code_line, line;
+        int16_t code = 0;
+        if (read_lines(p, code_line, line, code) != Lines::kGroup) {
             scan_done_ = true;
             break;
         }

@@ -106,6 +106,16 @@ private:
     // at a NUL byte), without copying; `pos` moves past its line feed. False
     // when the input was already at its end.
     bool read_line(std::size_t& pos, std::string_view& line) const;
+    // The next group's two lines at `pos`, and its code: kGroup with both
+    // lines (`pos` then after them); kBadCode with the code line when it is
+    // not a number; kNoValue when the input ends after the code line; kEnd
+    // when it ends before it.
+    enum class Lines { kGroup, kBadCode, kNoValue, kEnd };
+    Lines read_lines(std::size_t& pos, std::string_view& code_line, std::string_view& value_line, int16_t& code);
+    // The usual group: both lines end within the 16 bytes at `pos` of an
+    // input without NUL bytes. False for any other group.
+    bool short_group(std::size_t pos, std::string_view& code_line, std::string_view& value_line,
+                     std::size_t& after) const;
     // The group code of a code line, clamped to 16 bits; false when the line
     // is not a number. Short lines, the usual kind, are looked up in a small
     // cache of the spellings met before.

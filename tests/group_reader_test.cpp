@@ -309,6 +309,37 @@ TEST(GroupReaderLines, CtrlZEndsEveryPassAndCarriageReturnsVanish) {
     EXPECT_EQ(rest_of_pass(inside), (Strings{"0|LI"}));
 }
 
+TEST(GroupReaderLines, GroupsOfEveryLengthReadAlikeAnywhereInTheInput) {
+    // Short and long code and value lines, groups that straddle word
+    // boundaries and the end of the input, with and without a last line feed:
+    // every group as a plain split of the lines gives it.
+    std::mt19937 rng(1991);
+    const char* const spellings[] = {"0", "  0", " 10", "8", "62", "  999", "1000", "       20", "0000000010"};
+    for (int file = 0; file < 300 && !HasFailure(); ++file) {
+        std::string text;
+        Strings expected, blocks;
+        const int groups = 1 + static_cast<int>(rng() % 40);
+        for (int g = 0; g < groups; ++g) {
+            const std::string code = spellings[rng() % std::size(spellings)];
+            std::string value(rng() % 3 == 0 ? rng() % 30 : rng() % 8, 'x');
+            for (char& c : value) c = "ab 1.5-E"[rng() % 8];
+            text += code + "\n" + value + "\n";
+            const std::string stripped(strip(value));
+            expected.push_back(std::to_string(std::stoi(code)) + "|" + stripped);
+            if (std::stoi(code) == 0) blocks.push_back(stripped);
+        }
+        // No line feed after the last value (an empty one would then be no line at all).
+        if (rng() % 2 == 0 && text[text.size() - 2] != '\n') text.pop_back();
+        GroupReader reader(text);
+        EXPECT_EQ(rest_of_pass(reader), expected) << text;
+        GroupReader skimmed(text);
+        Strings seen;
+        std::string_view name;
+        while (skimmed.skim_until(0, name) == 1) seen.emplace_back(name);
+        EXPECT_EQ(seen, blocks) << text;
+    }
+}
+
 TEST(GroupReaderLines, LongLinesAreCutTo99CharactersAndTheRestDropped) {
     const std::string v99(99, 'v');
     const std::string w150(150, 'w');
