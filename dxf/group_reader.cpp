@@ -254,7 +254,7 @@ inline void copy_text(char* to, const char* from, std::size_t n) {
 void copy_group(dxf_group& to, const dxf_group& from) {
     to.kind = from.kind;
     to.code = from.code;
-    std::memcpy(to.text, from.text, std::strlen(from.text) + 1);
+    copy_text(to.text, from.text, from.pending_length_);  // the text's length is kept with it
     to.int_value_ = from.int_value_;
     to.real_value_ = from.real_value_;
     to.pending_ = from.pending_;

@@ -59,7 +59,7 @@ private:
     mutable int32_t int_value_ = 0;
     mutable double real_value_ = 0.0;
     mutable uint8_t pending_ = 0;
-    uint8_t pending_length_ = 0;  // length of the text the pending numbers come from
+    uint8_t pending_length_ = 0;  // length of the text, which the pending numbers come from
 };
 
 // Kind of value by group code alone.

@@ -49,9 +49,16 @@ void PointIndex::reset(double tolerance) {
 }
 
 void PointIndex::clear() {
-    for (uint32_t s : used_) {
-        present_[presence_bit(hash_of(slots_[s].key)) / 64] = 0;
-        slots_[s].head = -1;
+    if (slots_.size() > 4 * kFirstSlots) {
+        // A large part's table would spread a small part's cells over more
+        // memory than its points fill: it starts small again.
+        slots_ = {};
+        present_ = {};
+    } else {
+        for (uint32_t s : used_) {
+            present_[presence_bit(hash_of(slots_[s].key)) / 64] = 0;
+            slots_[s].head = -1;
+        }
     }
     used_.clear();
     next_.clear();
@@ -89,8 +96,6 @@ bool PointIndex::maybe_present(uint64_t hash) const {
     return (present_[bit / 64] >> (bit % 64) & 1) != 0;
 }
 
-std::size_t PointIndex::slot_for(const Key& key) const { return slot_for(key, hash_of(key)); }
-
 std::size_t PointIndex::slot_for(const Key& key, uint64_t hash) const {
     std::size_t mask = slots_.size() - 1;
     std::size_t s = static_cast<std::size_t>(hash) & mask;
@@ -101,13 +106,19 @@ std::size_t PointIndex::slot_for(const Key& key, uint64_t hash) const {
 void PointIndex::grow() {
     std::vector<Slot> old;
     old.swap(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{Key{0, 0, 0}, -1, -1});
+    const std::size_t size = old.empty() ? kFirstSlots : old.size() * 2;
+    slots_.assign(size, Slot{Key{0, 0, 0}, -1, -1});
+    present_.assign(size * 8 / 64, 0);
+    presence_shift_ = 64 - std::countr_zero(size * 8);
     used_.clear();
     for (const Slot& slot : old) {
         if (slot.head < 0) continue;
-        std::size_t s = slot_for(slot.key);
+        const uint64_t h = hash_of(slot.key);
+        std::size_t s = slot_for(slot.key, h);
         slots_[s] = slot;
         used_.push_back(static_cast<uint32_t>(s));
+        const std::size_t bit = presence_bit(h);
+        present_[bit / 64] |= uint64_t{1} << (bit % 64);
     }
 }
 

@@ -55,12 +55,12 @@ private:
                         int32_t below) const;
     int32_t first_match_loose(const std::vector<point_rec>& points, double x, double y, double z) const;
     static uint64_t hash_of(const Key& key);
-    // A bit per hash value of the cells in use: a clear bit says, without a
-    // look at the table, that a cell holds no point.
-    static constexpr std::size_t kPresenceBits = std::size_t{1} << 19;
-    static std::size_t presence_bit(uint64_t hash) { return static_cast<std::size_t>(hash >> 40) % kPresenceBits; }
+    // A bit per hash value of the cells in use, eight for every slot of the
+    // table: a clear bit says, without a look at the table, that a cell holds
+    // no point.
+    std::size_t presence_bit(uint64_t hash) const { return static_cast<std::size_t>(hash >> presence_shift_); }
     bool maybe_present(uint64_t hash) const;
-    std::size_t slot_for(const Key& key) const;
+    static constexpr std::size_t kFirstSlots = 1024;
     std::size_t slot_for(const Key& key, uint64_t hash) const;
     void grow();
 
@@ -69,7 +69,8 @@ private:
     double cell_ = 0.0;
     std::vector<Slot> slots_;
     std::vector<uint32_t> used_;
-    std::vector<uint64_t> present_ = std::vector<uint64_t>(kPresenceBits / 64, 0);
+    std::vector<uint64_t> present_;
+    int presence_shift_ = 63;  // 64 - log2 of the number of presence bits
     std::vector<int32_t> next_;   // next point number in the same cell, 0: none
     std::vector<int32_t> loose_;  // points that fit no cell, ascending
 };
