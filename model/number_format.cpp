@@ -18,25 +18,6 @@ void pad_and_append(std::string& out, const char* text, std::size_t length, std:
 
 }  // namespace
 
-char* put_int(char* p, int64_t value, int width) {
-    // The length first, then blanks and digits straight into the field.
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    int length = value < 0 ? 2 : 1;
-    for (uint64_t rest = magnitude; rest >= 10; rest /= 10) ++length;
-    // Blanks over the widest field (the caller gives room for it), then the
-    // digits after as many of them as the width asks for.
-    std::memcpy(p, "                        ", 24);
-    if (length < width) p += width - length;
-    char* const end = p + length;
-    char* d = end;
-    do {
-        *--d = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) *--d = '-';
-    return end;
-}
-
 void append_int(std::string& out, int64_t value, int width) {
     char field[kMaxField];
     out.append(field, static_cast<std::size_t>(put_int(field, value, width) - field));
@@ -96,6 +77,37 @@ char* put_short_decimal_e20_6(char* buffer, double value) {
 }
 
 }  // namespace
+
+char* put_int(char* p, int64_t value, int width) {
+    // Digits from the right, two at a time, into a buffer whose last eight
+    // bytes are blanks; then blanks over the widest field (the caller gives
+    // room for it) and the digits after as many of them as the width asks
+    // for, copied in one block of 8, 16 or 24 bytes that stays inside both.
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    char digits[32];
+    std::memcpy(digits + 24, "        ", 8);
+    char* const last = digits + 24;
+    char* d = last;
+    while (magnitude >= 100) {
+        d -= 2;
+        std::memcpy(d, kDigitPairs + 2 * (magnitude % 100), 2);
+        magnitude /= 100;
+    }
+    if (magnitude >= 10) {
+        d -= 2;
+        std::memcpy(d, kDigitPairs + 2 * magnitude, 2);
+    } else {
+        *--d = static_cast<char>('0' + magnitude);
+    }
+    if (value < 0) *--d = '-';
+    const int length = static_cast<int>(last - d);
+    std::memcpy(p, "                        ", 24);
+    if (length < width) p += width - length;
+    if (length <= 8) std::memcpy(p, d, 8);
+    else if (length <= 16) std::memcpy(p, d, 16);
+    else std::memcpy(p, d, 24);
+    return p + length;
+}
 
 char* put_e20_6(char* p, double value) {
     if (char* end = put_short_decimal_e20_6(p, value)) return end;
