@@ -32,6 +32,14 @@ void put(std::string& out, const char* format, Args... args) {
     }
 }
 
+// " %3d %3d": the colour and layer that end most entry lines.
+char* put_colour_layer(char* e, int16_t colour, int16_t layer) {
+    *e++ = ' ';
+    e = put_int(e, colour, 3);
+    *e++ = ' ';
+    return put_int(e, layer, 3);
+}
+
 }  // namespace
 
 Tx3Output::~Tx3Output() { abandon(); }
@@ -85,10 +93,7 @@ void write_part(const PartModel& model, int16_t block_count, const RunSettings& 
         e = put_e20_6(e, p.x);
         e = put_e20_6(e, p.y);
         e = put_e20_6(e, p.z);
-        *e++ = ' ';
-        e = put_int(e, p.colour, 3);
-        *e++ = ' ';
-        e = put_int(e, p.layer, 3);
+        e = put_colour_layer(e, p.colour, p.layer);
         *e++ = '\r';
         *e++ = '\n';
         out.append(line, static_cast<std::size_t>(e - line));
@@ -137,10 +142,7 @@ void write_part(const PartModel& model, int16_t block_count, const RunSettings& 
         *e++ = ' ';
         e = put_int(e, l.start, 10);
         e = put_int(e, l.end, 10);
-        *e++ = ' ';
-        e = put_int(e, l.colour, 3);
-        *e++ = ' ';
-        e = put_int(e, l.layer, 3);
+        e = put_colour_layer(e, l.colour, l.layer);
         std::memcpy(e, " 0\r\n", 4);
         e += 4;
         out.append(line, static_cast<std::size_t>(e - line));
@@ -152,10 +154,7 @@ void write_part(const PartModel& model, int16_t block_count, const RunSettings& 
         char* e = line;
         *e++ = ' ';
         for (int16_t p : c.points) e = put_int(e, p, 10);
-        *e++ = ' ';
-        e = put_int(e, c.colour, 3);
-        *e++ = ' ';
-        e = put_int(e, c.layer, 3);
+        e = put_colour_layer(e, c.colour, c.layer);
         *e++ = '\r';
         *e++ = '\n';
         out.append(line, static_cast<std::size_t>(e - line));
@@ -187,10 +186,8 @@ void write_part(const PartModel& model, int16_t block_count, const RunSettings& 
     for (const curve_rec& c : model.curves) {
         // " %3d %3d %3d"
         char* e = line;
-        std::memcpy(e, "   3 ", 5);
-        e = put_int(e + 5, c.colour, 3);
-        *e++ = ' ';
-        e = put_int(e, c.layer, 3);
+        std::memcpy(e, "   3", 4);
+        e = put_colour_layer(e + 4, c.colour, c.layer);
         *e++ = '\r';
         *e++ = '\n';
         out.append(line, static_cast<std::size_t>(e - line));
