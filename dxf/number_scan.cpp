@@ -15,6 +15,14 @@ inline bool is_space(char c) {
 }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// True when `text` begins with `word` (small letters) in small or capital letters.
+inline bool begins_with_letters(std::string_view text, std::string_view word) {
+    if (text.size() < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if ((text[i] | 0x20) != word[i]) return false;
+    return true;
+}
+
 }  // namespace
 
 bool scan_long(std::string_view text, int64_t& value) {
@@ -113,9 +121,11 @@ bool scan_double_in_full(std::string_view text, double& result) {
             return true;
         }
     } else if (digits == 0) {
-        // Without a leading digit only ".5"-like, "inf", "infinity" and "nan" forms remain.
-        char c = body < n ? text[body] : '\0';
-        if (!(c == '.' || c == 'i' || c == 'I' || c == 'n' || c == 'N')) return false;
+        // Without a leading digit only ".5"-like, "inf", "infinity" and "nan"
+        // forms remain; a word such as "INSERT" or "NORTH" is none of them.
+        const std::string_view rest = text.substr(body);
+        const char c = rest.empty() ? '\0' : rest[0];
+        if (c != '.' && !begins_with_letters(rest, "inf") && !begins_with_letters(rest, "nan")) return false;
     }
     double value = 0.0;
     if (std::sscanf(text.data(), "%lf", &value) != 1) return false;
