@@ -96,12 +96,12 @@ inline uint8_t classify(std::string_view s) {
 
 void dxf_group::resolve_int() const {
     int64_t v;
-    if (scan_long(std::string_view(text, pending_length_), v)) int_value_ = clamp32(v);
+    if (scan_long(std::string_view(text, length_), v)) int_value_ = clamp32(v);
     pending_ = static_cast<uint8_t>(pending_ & ~kIntPending);
 }
 
 void dxf_group::resolve_real() const {
-    scan_double(std::string_view(text, pending_length_), real_value_);
+    scan_double(std::string_view(text, length_), real_value_);
     pending_ = static_cast<uint8_t>(pending_ & ~kRealPending);
 }
 
@@ -254,11 +254,11 @@ inline void copy_text(char* to, const char* from, std::size_t n) {
 void copy_group(dxf_group& to, const dxf_group& from) {
     to.kind = from.kind;
     to.code = from.code;
-    copy_text(to.text, from.text, from.pending_length_);  // the text's length is kept with it
+    copy_text(to.text, from.text, from.length_);  // the text's length is kept with it
     to.int_value_ = from.int_value_;
     to.real_value_ = from.real_value_;
     to.pending_ = from.pending_;
-    to.pending_length_ = from.pending_length_;
+    to.length_ = from.length_;
 }
 
 int16_t GroupReader::read_group(dxf_group& group) {
@@ -283,6 +283,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
             group.settle_numbers();
             std::memcpy(group.text, code_line.data(), code_line.size());
             group.text[code_line.size()] = '\0';
+            group.length_ = static_cast<uint8_t>(code_line.size());
             // Nothing after a code line that is not a number is read in this pass.
             pos_ = size_;
             return 0;
@@ -293,6 +294,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
         case Lines::kEnd:
             group.settle_numbers();
             group.text[0] = '\0';
+            group.length_ = 0;
             return 0;
     }
     group.code = code;
@@ -318,7 +320,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
         else scan_double(std::string_view(group.text, line.size()), group.real_value_);
     }
     group.pending_ = pending;
-    group.pending_length_ = static_cast<uint8_t>(line.size());
+    group.length_ = static_cast<uint8_t>(line.size());
     if (at_frontier) {
         scan_done_ = false;
         scan_pos_ = pos_;
@@ -330,7 +332,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
     last_group_.int_value_ = group.int_value_;
     last_group_.real_value_ = group.real_value_;
     last_group_.pending_ = pending;
-    last_group_.pending_length_ = static_cast<uint8_t>(line.size());
+    last_group_.length_ = static_cast<uint8_t>(line.size());
     return 1;
 }
 

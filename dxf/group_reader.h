@@ -19,7 +19,7 @@ struct dxf_group {
 
     int16_t kind = 0;  // 1 integer, 2 real, 3 text; 0 until a code was converted
     int16_t code = 0;
-    char text[kTextCapacity] = {};
+    char text[kTextCapacity] = {};  // written by the reader only: its length is kept with it
 
     int32_t int_value() const {
         if (pending_ & kIntPending) resolve_int();
@@ -39,7 +39,7 @@ struct dxf_group {
         pending_ = static_cast<uint8_t>(pending_ & ~kRealPending);
     }
 
-    std::string_view text_view() const { return std::string_view(text); }
+    std::string_view text_view() const { return std::string_view(text, length_); }
     bool is(int16_t c, std::string_view t) const { return code == c && text_view() == t; }
 
 private:
@@ -59,7 +59,7 @@ private:
     mutable int32_t int_value_ = 0;
     mutable double real_value_ = 0.0;
     mutable uint8_t pending_ = 0;
-    uint8_t pending_length_ = 0;  // length of the text, which the pending numbers come from
+    uint8_t length_ = 0;  // length of the text, which the pending numbers come from
 };
 
 // Kind of value by group code alone.

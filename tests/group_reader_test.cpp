@@ -214,6 +214,7 @@ TEST(GroupReaderLines, AFailedReadKeepsTheNumbersOfTheLastGroup) {
         EXPECT_EQ(reader.read_group(g), 0);
         EXPECT_EQ(g.int_value(), 5);
         EXPECT_EQ(g.real_value(), 5.0);
+        EXPECT_EQ(g.text_view(), std::string_view(g.text)) << "the text and its length agree";
     }
 }
 
