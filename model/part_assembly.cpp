@@ -45,10 +45,8 @@ int16_t dxf_part(Conversion& cx, double x_offset, double y_offset, double z_offs
         }
     }
 
-    std::string& text = cx.output.part_buffer();
-    text.clear();
-    write_part(m, cx.blocks.block_count(), cx.settings, cx.status, text);
-    cx.output.write(text);
+    write_part(m, cx.blocks.block_count(), cx.settings, cx.status, cx.output.pending());
+    cx.output.written();
     cx.output.check();
     m.reset();
     cx.status.console().flush();

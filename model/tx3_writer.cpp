@@ -51,11 +51,23 @@ bool Tx3Output::open(const std::string& name) {
 }
 
 void Tx3Output::write(std::string_view data) {
-    if (fpout_) fpout_->write(data);
+    if (!fpout_) return;
+    pending_.append(data);
+    written();
+}
+
+void Tx3Output::written() {
+    if (pending_.size() >= kBatch) flush();
+}
+
+void Tx3Output::flush() {
+    if (fpout_ && !pending_.empty()) fpout_->write(pending_);
+    pending_.clear();
 }
 
 void Tx3Output::check() {
     if (fpout_ && fpout_->failed()) {
+        pending_.clear();
         fpout_->abandon();
         fpout_.reset();
         throw FatalError{"Error writing " + name_ + ": write failed\n"};
@@ -63,6 +75,7 @@ void Tx3Output::check() {
 }
 
 void Tx3Output::close() {
+    flush();
     if (!fpout_) return;
     std::string reason;
     bool ok = fpout_->commit(reason);
@@ -71,6 +84,7 @@ void Tx3Output::close() {
 }
 
 void Tx3Output::abandon() {
+    pending_.clear();
     if (!fpout_) return;
     fpout_->abandon();
     fpout_.reset();

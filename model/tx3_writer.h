@@ -31,7 +31,9 @@ public:
 
     // Opens a file as the current output; false when it cannot be opened.
     bool open(const std::string& name);
-    // Writes to the current file; nothing when none is open.
+    // Writes to the current file; nothing when none is open. The text is
+    // gathered and handed on in batches of kBatch bytes, which the file
+    // takes without copying them again.
     void write(std::string_view data);
     // Completes the current file; a write that failed ends the run.
     void close();
@@ -40,8 +42,10 @@ public:
     // Drops the current file without putting it in place.
     void abandon();
 
-    // Where a part is formatted before it is written; kept from part to part.
-    std::string& part_buffer() { return part_buffer_; }
+    // The text gathered for the current file: a part is formatted straight
+    // onto its end, then handed on with written().
+    std::string& pending() { return pending_; }
+    void written();
 
     int16_t part_count = 0;  // parts written into the current file
     int16_t file_count = 0;  // continuation files begun
@@ -49,8 +53,11 @@ public:
 private:
     FileSystem& fs_;
     std::unique_ptr<OutputFile> fpout_;
+    static constexpr std::size_t kBatch = std::size_t{1} << 20;
+    void flush();
+
     std::string name_;
-    std::string part_buffer_;
+    std::string pending_;
 };
 
 // Writes the sections of a finished part and its end line into `out`, showing

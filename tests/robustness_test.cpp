@@ -66,9 +66,10 @@ TEST(OutputFailure, AWriteThatFailsStopsTheRunAndLeavesNoFile) {
     RunResult r = convert(kMinimal, options);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.files.at("IN.TX3"), "old");  // the old file is not replaced by a broken one
-    const std::string expected_end = "\nError writing IN.TX3: write failed\n";
-    ASSERT_GE(r.err.size(), expected_end.size());
-    EXPECT_EQ(r.err.substr(r.err.size() - expected_end.size()), expected_end);
+    // The last line tells which file failed (and why, as far as the file says).
+    const std::size_t last_line = r.err.rfind('\n', r.err.size() - 2) + 1;
+    EXPECT_EQ(r.err.compare(last_line, std::string::npos, "Error writing IN.TX3: No space left on device\n"), 0)
+        << r.err;
     EXPECT_EQ(r.err.find("Use FILE READ MULTI"), std::string::npos);
 }
 
