@@ -140,7 +140,9 @@ GroupReader::GroupReader(std::string raw) : data_(std::move(raw)) {
     if (!has_nul_) {
         // A word at a time: the first line feed ends the line, the one after
         // the data at the latest. The padding keeps the last word inside the
-        // buffer.
+        // buffer. Only the lowest marked byte is used, and that one is exact
+        // (a borrow marks only bytes above a line feed), so the cheaper test
+        // than line_feeds() below will do.
         constexpr uint64_t kOnes = 0x0101010101010101ULL;
         constexpr uint64_t kHighs = 0x8080808080808080ULL;
         constexpr uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0AULL;
