@@ -1,7 +1,6 @@
 #include "driver/console.h"
 
-#include <cerrno>
-#include <unistd.h>
+#include <cstdio>
 
 namespace tarnex {
 
@@ -12,15 +11,11 @@ constexpr auto kMaxHoldBack = std::chrono::milliseconds(40);
 // Reading the clock costs little, but not nothing: look at it every few writes.
 constexpr unsigned kWritesPerClockLook = 8;
 
-void write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;  // console gone: nothing sensible left to do
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
+// Writes all of `data` and passes it on at once. A console that is gone
+// leaves nothing sensible to do, so a failure is not reported.
+void write_all(std::FILE* stream, std::string_view data) {
+    if (!data.empty()) std::fwrite(data.data(), 1, data.size(), stream);
+    std::fflush(stream);
 }
 
 }  // namespace
@@ -28,7 +23,7 @@ void write_all(int fd, std::string_view data) {
 ProcessConsole::~ProcessConsole() { flush(); }
 
 void ProcessConsole::deliver_err() {
-    write_all(2, pending_);
+    write_all(stderr, pending_);
     pending_.clear();
     last_delivery_ = std::chrono::steady_clock::now();
     writes_since_clock_ = 0;
@@ -48,7 +43,7 @@ void ProcessConsole::err(std::string_view text) {
 
 void ProcessConsole::out(std::string_view text) {
     if (!pending_.empty()) deliver_err();
-    write_all(1, text);
+    write_all(stdout, text);
 }
 
 void ProcessConsole::flush() {

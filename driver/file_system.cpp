@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <random>
 
 namespace tarnex {
 
@@ -14,36 +12,26 @@ namespace {
 
 constexpr std::size_t kOutputBuffer = 1 << 20;
 
-bool write_fd(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// A file written under a temporary name beside its final name.
+// A file written under a temporary name beside its final name. Its stream
+// is unbuffered: the file gathers its own buffer and writes it whole.
 class DiskOutputFile final : public OutputFile {
 public:
-    DiskOutputFile(int fd, std::string temp_name, std::string final_name)
-        : fd_(fd), temp_name_(std::move(temp_name)), final_name_(std::move(final_name)) {
+    DiskOutputFile(std::FILE* file, std::string temp_name, std::string final_name)
+        : file_(file), temp_name_(std::move(temp_name)), final_name_(std::move(final_name)) {
+        std::setvbuf(file_, nullptr, _IONBF, 0);
         buffer_.reserve(kOutputBuffer);
     }
     DiskOutputFile(const DiskOutputFile&) = delete;
     DiskOutputFile& operator=(const DiskOutputFile&) = delete;
     ~DiskOutputFile() override { abandon(); }
 
+    // Writes of the buffer's size or more go to the file without a copy.
     void write(std::string_view data) override {
-        if (failed_ || fd_ < 0) return;
+        if (failed_ || file_ == nullptr) return;
         if (buffer_.size() + data.size() > kOutputBuffer) {
             drain();
             if (data.size() >= kOutputBuffer) {
-                if (!write_fd(fd_, data.data(), data.size())) fail(errno);
+                put(data);
                 return;
             }
         }
@@ -53,34 +41,38 @@ public:
     bool failed() const override { return failed_; }
 
     bool commit(std::string& reason) override {
-        if (fd_ < 0) {
+        if (file_ == nullptr) {
             reason = "file already closed";
             return false;
         }
         drain();
-        if (!failed_ && ::close(fd_) != 0) fail(errno);
-        else if (failed_) ::close(fd_);
-        fd_ = -1;
+        errno = 0;
+        if (std::fclose(file_) != 0) fail(errno);
+        file_ = nullptr;
         if (!failed_ && std::rename(temp_name_.c_str(), final_name_.c_str()) != 0) fail(errno);
         if (failed_) {
             std::remove(temp_name_.c_str());
-            reason = std::strerror(error_);
+            reason = error_ != 0 ? std::strerror(error_) : "write failed";
             return false;
         }
         return true;
     }
 
     void abandon() override {
-        if (fd_ < 0) return;
-        ::close(fd_);
-        fd_ = -1;
+        if (file_ == nullptr) return;
+        std::fclose(file_);
+        file_ = nullptr;
         std::remove(temp_name_.c_str());
     }
 
 private:
+    void put(std::string_view data) {
+        errno = 0;
+        if (std::fwrite(data.data(), 1, data.size(), file_) != data.size()) fail(errno);
+    }
     void drain() {
         if (failed_ || buffer_.empty()) return;
-        if (!write_fd(fd_, buffer_.data(), buffer_.size())) fail(errno);
+        put(buffer_);
         buffer_.clear();
     }
     void fail(int error) {
@@ -88,7 +80,7 @@ private:
         failed_ = true;
     }
 
-    int fd_;
+    std::FILE* file_;
     std::string temp_name_;
     std::string final_name_;
     std::string buffer_;
@@ -130,9 +122,11 @@ std::optional<std::string> DiskFileSystem::read_file(const std::string& name) {
     std::FILE* f = std::fopen(name.c_str(), "rb");
     if (f == nullptr) return std::nullopt;
     std::string data;
-    struct stat st {};
-    if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        data.reserve(static_cast<std::size_t>(st.st_size) + 64);  // room for a reader's padding
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(name, ec)) {
+        const auto size = std::filesystem::file_size(name, ec);
+        if (!ec) data.reserve(static_cast<std::size_t>(size) + 64);  // room for a reader's padding
+    }
     char chunk[1 << 16];
     std::size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.append(chunk, n);
@@ -143,25 +137,31 @@ std::optional<std::string> DiskFileSystem::read_file(const std::string& name) {
 }
 
 std::unique_ptr<OutputFile> DiskFileSystem::create(const std::string& name) {
-    std::filesystem::path final_path(name);
-    std::filesystem::path dir = final_path.parent_path();
-    std::string hidden = ".";
-    hidden += final_path.filename().string();
-    hidden += ".XXXXXX";
-    std::string temp = (dir / hidden).string();
+    const std::filesystem::path final_path(name);
     if (final_path.filename().empty()) return nullptr;
-    // An existing file that may not be written stays untouched, as it would
-    // when opened in place.
-    if (::access(name.c_str(), F_OK) == 0 && ::access(name.c_str(), W_OK) != 0) return nullptr;
     std::error_code ec;
     if (std::filesystem::is_directory(final_path, ec)) return nullptr;
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return nullptr;
-    // mkstemp creates the file private; give it the mode a plainly created file gets.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    return std::make_unique<DiskOutputFile>(fd, temp, name);
+    // An existing file that may not be written stays untouched, as it would
+    // when opened in place.
+    if (std::filesystem::exists(final_path, ec)) {
+        std::FILE* probe = std::fopen(name.c_str(), "r+b");
+        if (probe == nullptr) return nullptr;
+        std::fclose(probe);
+    }
+    // A new file of a name no other file has (the "x" mode creates it or
+    // fails), hidden beside the final one.
+    std::random_device entropy;
+    std::mt19937 pick(entropy());
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string hidden = "." + final_path.filename().string() + ".";
+        for (int i = 0; i < 6; ++i) hidden += kLetters[pick() % (sizeof kLetters - 1)];
+        const std::string temp = (final_path.parent_path() / hidden).string();
+        errno = 0;
+        if (std::FILE* file = std::fopen(temp.c_str(), "wbx")) return std::make_unique<DiskOutputFile>(file, temp, name);
+        if (errno != EEXIST) return nullptr;
+    }
+    return nullptr;
 }
 
 bool DiskFileSystem::same_file(const std::string& a, const std::string& b) {
