@@ -125,8 +125,11 @@ void PointIndex::grow() {
 int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t head, double x, double y, double z,
                                 int32_t below) const {
     for (int32_t n = head; n != 0 && n < below; n = next_[static_cast<std::size_t>(n)]) {
+        // Equal coordinates are at distance 0, within any tolerance the index
+        // is used for (points in cells are finite; infinite ones, whose
+        // distance is NaN, are loose); only other points need the distance.
         const point_rec& p = points[static_cast<std::size_t>(n) - 1];
-        if (distance(p.x, p.y, p.z, x, y, z) <= tolerance_) return n;
+        if ((p.x == x && p.y == y && p.z == z) || distance(p.x, p.y, p.z, x, y, z) <= tolerance_) return n;
     }
     return 0;
 }
