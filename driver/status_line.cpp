@@ -80,9 +80,10 @@ void StatusLine::skipping(std::string_view name) {
     std::string text = "skipping ";
     text.append(name);
     message(text);
-    if (std::find(skipped_.begin(), skipped_.end(), name) != skipped_.end()) return;
+    if (skipped_index_.find(name) != skipped_index_.end()) return;
     if (!budget_.take()) return;
     skipped_.emplace_back(name);
+    skipped_index_.emplace(skipped_.back(), static_cast<int32_t>(skipped_.size()));
 }
 
 void StatusLine::report_skipped() {

@@ -9,6 +9,7 @@
 
 #include "driver/alloc_budget.h"
 #include "driver/console.h"
+#include "dxf/name_index.h"
 
 namespace tarnex {
 
@@ -42,6 +43,7 @@ private:
     std::string last_message_;
     int16_t repeat_shown_ = 0;
     std::vector<std::string> skipped_;  // in the order first skipped, each once
+    NameIndex skipped_index_;           // the names of skipped_, for a look-up without a walk
 };
 
 }  // namespace tarnex

@@ -98,6 +98,22 @@ TEST(Limits, ManyLayersAreNumberedInLinearTimeAndCappedAt32767) {
     EXPECT_EQ(points[3].substr(61), "   1 32767");
 }
 
+TEST(Limits, ManySkippedTypesAreReportedOnceEachInLinearTime) {
+    Groups entities;
+    const int n = 200000;
+    for (int i = 0; i < n; ++i) entities.insert(entities.end(), {{0, std::string("T").append(std::to_string(i))}, {8, "0"}});
+    entities.insert(entities.end(), {{0, "T0"}, {8, "0"}, {0, std::string("T").append(std::to_string(n - 1))}});
+    auto start = std::chrono::steady_clock::now();
+    RunResult r = convert(drawing({}, {}, entities));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.status, 0);
+    EXPECT_LT(seconds, 10.0);
+    const std::string report = "\n\nEntity types skipped: \nT0, T1, T2, ";
+    ASSERT_EQ(r.out.compare(0, report.size(), report), 0) << r.out.substr(0, 80);
+    EXPECT_EQ(count(r.out, ", T"), static_cast<std::size_t>(n - 1)) << "each type once";
+    EXPECT_EQ(r.out.compare(r.out.size() - 9, 9, "T199999\n\n"), 0);
+}
+
 TEST(Limits, BlocksPastTheLastPartNumberAreRefused) {
     Groups blocks;
     const int n = 32770;
