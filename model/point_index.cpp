@@ -140,7 +140,12 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
     if (mode_ == Mode::kNone) return 0;
     if (std::isnan(x) || std::isnan(y) || std::isnan(z)) return 0;  // never within any distance, never stored
     probe.keyed = key_of(x, y, z, probe);
-    probe.loose = !probe.keyed && mode_ == Mode::kGrid;
+    // At a finite tolerance nothing is within reach of an infinite
+    // coordinate, nor such a point within reach of anything: it is neither
+    // compared nor stored.
+    const bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+    probe.loose = !probe.keyed && mode_ == Mode::kGrid && (finite || !std::isfinite(tolerance_));
+    if (!probe.keyed && !probe.loose) return 0;
     if (points.empty()) return 0;
     if (!probe.keyed) {
         if (mode_ == Mode::kExact) return 0;

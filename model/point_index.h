@@ -9,7 +9,8 @@
 // keyed the same way. A larger tolerance uses a grid of cells at least four times the
 // tolerance wide: a point within it lies in the same cell or, near a cell
 // border, in the neighbour across it.
-// Points that fit no cell (infinite, far out) are compared one by one.
+// Points that fit no cell (far out) are compared one by one; at a finite
+// tolerance nothing is within reach of an infinite coordinate.
 #pragma once
 
 #include <cstdint>

@@ -131,9 +131,14 @@ public:
                 static constexpr double kBases[] = {1e300, 1e308, -1e308, kMax, -kMax, 1e154, 1.3407807929942596e154,
                                                     0.5e308};
                 double v = kBases[below(std::size(kBases))];
-                // Where cells of twice the tolerance run out (2^48 cells from the origin).
-                if (std::isfinite(tolerance_) && tolerance_ > 0.0 && coin(2))
-                    v = sign() * (std::ldexp(2.0 * tolerance_, 48) + static_cast<double>(below(5)) * tolerance_);
+                // Where the cells of at least four tolerances run out (2^50
+                // cells from the origin), and powers of two beyond it, where
+                // points far out change the magnitude of their own cells.
+                if (std::isfinite(tolerance_) && tolerance_ > 0.0 && coin(2)) {
+                    const double edge = std::ldexp(std::fmax(4.0 * tolerance_, std::ldexp(1.0, -20)), 50);
+                    const double base = coin(2) ? edge : std::ldexp(1.0, std::ilogb(edge) + 1 + static_cast<int>(below(3)));
+                    v = sign() * (base + (static_cast<double>(below(5)) - 2.0) * 0.6 * tolerance_);
+                }
                 int steps = static_cast<int>(below(5)) - 2;
                 for (; steps > 0; --steps) v = std::nextafter(v, kInf);
                 for (; steps < 0; ++steps) v = std::nextafter(v, -kInf);
@@ -184,8 +189,8 @@ private:
 
 const std::vector<double>& tolerances() {
     static const std::vector<double> values = {
-        0.0, -0.0, 1e-300, kDenormMin, 1e-160, std::ldexp(1.0, -500), std::ldexp(1.0, -499) * 0.75, 1e-9, 0.01,
-        0.5, 1.0, 1e154, 1e300, kMax, kInf, -1.0, -kInf, kNaN};
+        0.0, -0.0, 1e-300, kDenormMin, 1e-160, std::ldexp(1.0, -500), std::ldexp(1.0, -499) * 0.75, 1e-9, 1e-7,
+        0.01, 0.5, 1.0, 1e154, 1e300, kMax, kInf, -1.0, -kInf, kNaN};
     return values;
 }
 
