@@ -35,6 +35,20 @@ uint64_t exact_part(double c) {
     return std::bit_cast<uint64_t>(c);
 }
 
+// Coordinates beyond the cell range (of 2^50 cells or more, so that any
+// coordinate within the tolerance of one is of at least 2^50 cells less the
+// tolerance) lie where neighbouring doubles are at least an eighth of a cell
+// apart, and so at least half the tolerance: two such coordinates within the
+// tolerance are at most two doubles apart (four are searched, for a margin).
+// They are keyed by their place in the order of the doubles, eight doubles to
+// a key, in a range of keys that no cell number takes.
+constexpr int64_t kFarSteps = 4;
+int64_t order_of(double c) {
+    const int64_t bits = std::bit_cast<int64_t>(c);
+    return bits < 0 ? -(bits & INT64_MAX) : bits;  // increasing with c; -0.0 and 0.0 alike
+}
+uint64_t far_key(int64_t order) { return (uint64_t{1} << 62) + static_cast<uint64_t>(order >> 3); }
+
 }  // namespace
 
 void PointIndex::reset(double tolerance) {
@@ -45,6 +59,7 @@ void PointIndex::reset(double tolerance) {
     else {
         mode_ = Mode::kGrid;
         cell_ = std::fmax(4.0 * std::fmax(tolerance, kMinHalfCell), kMinCell);
+        far_from_ = std::ldexp(cell_, 49);
     }
 }
 
@@ -71,16 +86,38 @@ bool PointIndex::key_of(double x, double y, double z, Probe& probe) const {
         probe.key = Key{exact_part(x), exact_part(y), exact_part(z)};
         return true;
     }
-    probe.q[0] = x / cell_;
-    probe.q[1] = y / cell_;
-    probe.q[2] = z / cell_;
+    // Infinite coordinates fit no cell; every finite one has a key.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
+    const double c[3] = {x, y, z};
     uint64_t k[3];
     for (int i = 0; i < 3; ++i) {
-        if (!(std::fabs(probe.q[i]) < kCellRange)) return false;
-        k[i] = static_cast<uint64_t>(static_cast<int64_t>(std::floor(probe.q[i])));
+        probe.q[i] = c[i] / cell_;
+        k[i] = std::fabs(probe.q[i]) < kCellRange ? static_cast<uint64_t>(static_cast<int64_t>(std::floor(probe.q[i])))
+                                                   : far_key(order_of(c[i]));
     }
     probe.key = Key{k[0], k[1], k[2]};
     return true;
+}
+
+int PointIndex::axis_keys(double c, double q, uint64_t (&keys)[kMostAxisKeys]) const {
+    int n = 0;
+    // Cells within the reach; a coordinate just beyond the range may still
+    // reach cells inside it.
+    if (std::fabs(q) < 2 * kCellRange) {
+        const double reach = kReach + std::fabs(q) * kRoundingReach;
+        const int64_t hi = static_cast<int64_t>(std::floor(q + reach));
+        for (int64_t a = static_cast<int64_t>(std::floor(q - reach)); a <= hi; ++a) keys[n++] = static_cast<uint64_t>(a);
+    }
+    // Keys of the far coordinates within four doubles, wherever such a
+    // coordinate can be within the tolerance.
+    if (std::fabs(c) >= far_from_) {
+        const int64_t order = order_of(c);
+        for (int64_t d = -kFarSteps; d <= kFarSteps; ++d) {
+            const uint64_t key = far_key(order + d);
+            if (n == 0 || keys[n - 1] != key) keys[n++] = key;
+        }
+    }
+    return n;
 }
 
 uint64_t PointIndex::hash_of(const Key& key) {
@@ -140,16 +177,16 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
     if (mode_ == Mode::kNone) return 0;
     if (std::isnan(x) || std::isnan(y) || std::isnan(z)) return 0;  // never within any distance, never stored
     probe.keyed = key_of(x, y, z, probe);
-    // At a finite tolerance nothing is within reach of an infinite
-    // coordinate, nor such a point within reach of anything: it is neither
-    // compared nor stored.
-    const bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
-    probe.loose = !probe.keyed && mode_ == Mode::kGrid && (finite || !std::isfinite(tolerance_));
+    // Only a point with an infinite coordinate has no key. At a finite
+    // tolerance nothing is within reach of it, nor it within reach of
+    // anything: it is neither compared nor stored.
+    probe.loose = !probe.keyed && mode_ == Mode::kGrid && !std::isfinite(tolerance_);
     if (!probe.keyed && !probe.loose) return 0;
     if (points.empty()) return 0;
     if (!probe.keyed) {
         if (mode_ == Mode::kExact) return 0;
-        // Fits no cell: compare with every point, as a plain walk does.
+        // An infinite coordinate at an infinite tolerance: compare with
+        // every point, as a plain walk does.
         for (std::size_t i = 0; i < points.size(); ++i)
             if (distance(points[i].x, points[i].y, points[i].z, x, y, z) <= tolerance_)
                 return static_cast<int32_t>(i + 1);
@@ -166,28 +203,35 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
     // and, where it comes near a cell border, the neighbour across it.
     int32_t best = first_match_loose(points, x, y, z);
     int32_t below = best == 0 ? INT32_MAX : best;
-    const double* q = probe.q;
-    uint64_t lo[3], hi[3];
-    for (int i = 0; i < 3; ++i) {
-        const double reach = kReach + std::fabs(q[i]) * kRoundingReach;
-        lo[i] = static_cast<uint64_t>(static_cast<int64_t>(std::floor(q[i] - reach)));
-        hi[i] = static_cast<uint64_t>(static_cast<int64_t>(std::floor(q[i] + reach)));
-    }
-    for (uint64_t a = lo[0];; ++a) {
-        for (uint64_t b = lo[1];; ++b) {
-            for (uint64_t c = lo[2];; ++c) {
-                const Key k{a, b, c};
-                const uint64_t h = hash_of(k);
-                std::size_t s = 0;
-                if (maybe_present(h) && slots_[s = slot_for(k, h)].head >= 0) {
-                    int32_t n = first_match(points, slots_[s].head, x, y, z, below);
-                    if (n != 0) below = n;
-                }
-                if (c == hi[2]) break;
-            }
-            if (b == hi[1]) break;
+    auto search = [&](uint64_t a, uint64_t b, uint64_t c) {
+        const Key k{a, b, c};
+        const uint64_t h = hash_of(k);
+        std::size_t s = 0;
+        if (maybe_present(h) && slots_[s = slot_for(k, h)].head >= 0) {
+            int32_t n = first_match(points, slots_[s].head, x, y, z, below);
+            if (n != 0) below = n;
         }
-        if (a == hi[0]) break;
+    };
+    if (std::fmax(std::fabs(x), std::fmax(std::fabs(y), std::fabs(z))) < far_from_) {
+        // The usual point, far from the end of the range: cell numbers only.
+        int64_t lo[3], hi[3];
+        for (int i = 0; i < 3; ++i) {
+            const double reach = kReach + std::fabs(probe.q[i]) * kRoundingReach;
+            lo[i] = static_cast<int64_t>(std::floor(probe.q[i] - reach));
+            hi[i] = static_cast<int64_t>(std::floor(probe.q[i] + reach));
+        }
+        for (int64_t a = lo[0]; a <= hi[0]; ++a)
+            for (int64_t b = lo[1]; b <= hi[1]; ++b)
+                for (int64_t c = lo[2]; c <= hi[2]; ++c)
+                    search(static_cast<uint64_t>(a), static_cast<uint64_t>(b), static_cast<uint64_t>(c));
+    } else {
+        uint64_t keys[3][kMostAxisKeys];
+        const int n0 = axis_keys(x, probe.q[0], keys[0]);
+        const int n1 = axis_keys(y, probe.q[1], keys[1]);
+        const int n2 = axis_keys(z, probe.q[2], keys[2]);
+        for (int i = 0; i < n0; ++i)
+            for (int j = 0; j < n1; ++j)
+                for (int l = 0; l < n2; ++l) search(keys[0][i], keys[1][j], keys[2][l]);
     }
     return below == INT32_MAX ? 0 : below;
 }

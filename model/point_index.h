@@ -9,8 +9,10 @@
 // keyed the same way. A larger tolerance uses a grid of cells at least four times the
 // tolerance wide: a point within it lies in the same cell or, near a cell
 // border, in the neighbour across it.
-// Points that fit no cell (far out) are compared one by one; at a finite
-// tolerance nothing is within reach of an infinite coordinate.
+// Coordinates too far out for cell numbers are keyed by their place among
+// the doubles, which there lie at least half a tolerance apart. At a finite
+// tolerance nothing is within reach of an infinite coordinate; at an
+// infinite one such points are compared one by one.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +33,7 @@ public:
     // `add` when the same point is then stored.
     struct Probe {
         bool keyed = false;  // in a cell or keyed by its coordinates
-        bool loose = false;  // fits no cell: compared one by one
+        bool loose = false;  // an infinite coordinate at an infinite tolerance: compared one by one
         Key key{};
         double q[3] = {};  // grid mode: the coordinates in cell widths
     };
@@ -52,6 +54,10 @@ private:
     };
 
     bool key_of(double x, double y, double z, Probe& probe) const;
+    // Keys on one axis of the cells that a coordinate c (q in cell widths)
+    // may find points within the tolerance in; their number.
+    static constexpr int kMostAxisKeys = 8;
+    int axis_keys(double c, double q, uint64_t (&keys)[kMostAxisKeys]) const;
     int32_t first_match(const std::vector<point_rec>& points, int32_t head, double x, double y, double z,
                         int32_t below) const;
     int32_t first_match_loose(const std::vector<point_rec>& points, double x, double y, double z) const;
@@ -68,6 +74,7 @@ private:
     Mode mode_ = Mode::kExact;
     double tolerance_ = 0.0;
     double cell_ = 0.0;
+    double far_from_ = 0.0;  // from this magnitude on, a coordinate may be within the tolerance of a far one
     std::vector<Slot> slots_;
     std::vector<uint32_t> used_;
     std::vector<uint64_t> present_;
