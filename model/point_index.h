@@ -6,10 +6,9 @@
 // coordinates are equal or differ by less than the smallest difference whose
 // square is not 0, so points are keyed by their coordinates with such tiny
 // values taken as 0; a tolerance too small to join any other coordinates is
-// keyed the same way. A larger tolerance uses a grid of cells at least four times the
-// tolerance wide: a point within it lies in the same cell or, near a cell
-// border, in the neighbour across it.
-// Coordinates too far out for cell numbers are keyed by their place among
+// keyed the same way. A larger tolerance uses a grid of cells at least four
+// times the tolerance wide: a point within it lies in the same cell or, near
+// a cell border, in the neighbour across it. Coordinates too far out for cell numbers are keyed by their place among
 // the doubles, which there lie at least half a tolerance apart. At a finite
 // tolerance nothing is within reach of an infinite coordinate; at an
 // infinite one such points are compared one by one.
@@ -80,7 +79,7 @@ private:
     std::vector<uint64_t> present_;
     int presence_shift_ = 63;  // 64 - log2 of the number of presence bits
     std::vector<int32_t> next_;   // next point number in the same cell, 0: none
-    std::vector<int32_t> loose_;  // points that fit no cell, ascending
+    std::vector<int32_t> loose_;  // at an infinite tolerance: points with an infinite coordinate, ascending
 };
 
 }  // namespace tarnex
