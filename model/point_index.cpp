@@ -30,8 +30,24 @@ const double kCellRange = std::ldexp(1.0, 50);
 constexpr double kReach = 0.26;
 const double kRoundingReach = std::ldexp(1.0, -50);
 
-uint64_t exact_part(double c) {
-    if (std::fabs(c) < kTiny) return 0;  // 0.0, -0.0 and the tiny values alike
+// At tolerance 0, two tiny coordinates (below kTiny) merge when their
+// difference squares to 0: when it is at most 2^-537.5. They are keyed by
+// cells of 2^-535, numbered to the nearest, which a reach of 2^-537 (a
+// quarter cell) covers; a cell holds at most six coordinates that do not
+// merge. The keys lie below the bit pattern of any larger coordinate.
+const double kTinyCell = std::ldexp(1.0, -535);
+const double kTinyReach = std::ldexp(1.0, -537);
+uint64_t tiny_key(double c) {
+    return (uint64_t{1} << 57) + static_cast<uint64_t>(static_cast<int64_t>(std::floor(c / kTinyCell + 0.5)));
+}
+// The key of a coordinate at tolerance 0; `tiny` is set for a tiny one
+// other than 0.
+uint64_t exact_part(double c, bool& tiny) {
+    if (c == 0.0) return uint64_t{1} << 57;  // tiny_key of 0.0 and -0.0
+    if (std::fabs(c) < kTiny) {
+        tiny = true;
+        return tiny_key(c);
+    }
     return std::bit_cast<uint64_t>(c);
 }
 
@@ -83,7 +99,9 @@ void PointIndex::clear() {
 bool PointIndex::key_of(double x, double y, double z, Probe& probe) const {
     if (mode_ == Mode::kExact) {
         if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
-        probe.key = Key{exact_part(x), exact_part(y), exact_part(z)};
+        bool tiny = false;
+        probe.key = Key{exact_part(x, tiny), exact_part(y, tiny), exact_part(z, tiny)};
+        probe.tiny = tiny;
         return true;
     }
     // Infinite coordinates fit no cell; every finite one has a key.
@@ -171,6 +189,38 @@ int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t he
     return 0;
 }
 
+// A point with a tiny coordinate, at tolerance 0: it may merge with one in
+// the neighbouring tiny cell. Kept apart from the usual path.
+[[gnu::noinline]] int32_t PointIndex::find_tiny(const std::vector<point_rec>& points, double x, double y,
+                                                double z) const {
+    int32_t below = INT32_MAX;
+    uint64_t keys[3][2];
+    int counts[3];
+    const double c[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(c[i]) < kTiny) {
+            keys[i][0] = tiny_key(c[i] - kTinyReach);
+            keys[i][1] = tiny_key(c[i] + kTinyReach);
+            counts[i] = keys[i][0] == keys[i][1] ? 1 : 2;
+        } else {
+            keys[i][0] = std::bit_cast<uint64_t>(c[i]);
+            counts[i] = 1;
+        }
+    }
+    for (int i = 0; i < counts[0]; ++i)
+        for (int j = 0; j < counts[1]; ++j)
+            for (int l = 0; l < counts[2]; ++l) {
+                const Key k{keys[0][i], keys[1][j], keys[2][l]};
+                const uint64_t h = hash_of(k);
+                std::size_t s = 0;
+                if (maybe_present(h) && slots_[s = slot_for(k, h)].head >= 0) {
+                    int32_t n = first_match(points, slots_[s].head, x, y, z, below);
+                    if (n != 0) below = n;
+                }
+            }
+    return below == INT32_MAX ? 0 : below;
+}
+
 int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double y, double z, Probe& probe) const {
     probe.keyed = false;
     probe.loose = false;
@@ -194,10 +244,14 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
     }
     if (slots_.empty()) return mode_ == Mode::kGrid ? first_match_loose(points, x, y, z) : 0;
     if (mode_ == Mode::kExact) {
-        const uint64_t h = hash_of(probe.key);
-        if (!maybe_present(h)) return 0;
-        std::size_t s = slot_for(probe.key, h);
-        return slots_[s].head < 0 ? 0 : first_match(points, slots_[s].head, x, y, z, INT32_MAX);
+        if (!probe.tiny) {
+            // Zeros and larger coordinates: the one cell of the point's key.
+            const uint64_t h = hash_of(probe.key);
+            if (!maybe_present(h)) return 0;
+            std::size_t s = slot_for(probe.key, h);
+            return slots_[s].head < 0 ? 0 : first_match(points, slots_[s].head, x, y, z, INT32_MAX);
+        }
+        return find_tiny(points, x, y, z);
     }
     // Only the cells that the query's reach touches on every axis: its own
     // and, where it comes near a cell border, the neighbour across it.

@@ -4,9 +4,9 @@
 //
 // Tolerance 0 merges only points whose distance is exactly 0: their
 // coordinates are equal or differ by less than the smallest difference whose
-// square is not 0, so points are keyed by their coordinates with such tiny
-// values taken as 0; a tolerance too small to join any other coordinates is
-// keyed the same way. A larger tolerance uses a grid of cells at least four
+// square is not 0, so points are keyed by their coordinates, tiny ones (where
+// such differences occur) by small cells searched with their neighbours; a
+// tolerance too small to join any other coordinates is keyed the same way. A larger tolerance uses a grid of cells at least four
 // times the tolerance wide: a point within it lies in the same cell or, near
 // a cell border, in the neighbour across it. Coordinates too far out for cell numbers are keyed by their place among
 // the doubles, which there lie at least half a tolerance apart. At a finite
@@ -33,6 +33,7 @@ public:
     struct Probe {
         bool keyed = false;  // in a cell or keyed by its coordinates
         bool loose = false;  // an infinite coordinate at an infinite tolerance: compared one by one
+        bool tiny = false;   // tolerance 0: a tiny coordinate other than 0, searched with its neighbours
         Key key{};
         double q[3] = {};  // grid mode: the coordinates in cell widths
     };
@@ -60,6 +61,7 @@ private:
     int32_t first_match(const std::vector<point_rec>& points, int32_t head, double x, double y, double z,
                         int32_t below) const;
     int32_t first_match_loose(const std::vector<point_rec>& points, double x, double y, double z) const;
+    int32_t find_tiny(const std::vector<point_rec>& points, double x, double y, double z) const;
     static uint64_t hash_of(const Key& key);
     // A bit per hash value of the cells in use, eight for every slot of the
     // table: a clear bit says, without a look at the table, that a cell holds

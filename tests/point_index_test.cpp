@@ -272,6 +272,9 @@ TEST(PointIndexRandomized, MatchesOnBoundaryCases) {
     };
     const double t480 = std::ldexp(1.0, -480);
     const double t537 = std::ldexp(1.0, -537);
+    const double tiny_border = std::ldexp(1.5, -535);
+    const double close = std::ldexp(0.35, -537);  // twice this squares to 0.49 of the smallest double: 0
+    const double apart = std::ldexp(0.36, -537);  // twice this squares to 0.52 of it: not 0
     const std::vector<Case> cases = {
         {"exactly the tolerance apart on each axis", 0.5,
          {{0, 0, 0}, {0.5, 0, 0}, {0, 0.5, 0}, {0, 0, -0.5}, {1.0, 0, 0}, {0.25, 0.25, 0.25}}},
@@ -295,6 +298,14 @@ TEST(PointIndexRandomized, MatchesOnBoundaryCases) {
         {"tolerance too small for the cell width", 1e-160,
          {{0, 0, 0}, {1e-160, 0, 0}, {2e-160, 0, 0}, {1e-160, 1e-160, 0}, {t537, 0, 0}}},
         {"a later, nearer point does not win", 1.0, {{0, 0, 0}, {1.5, 0, 0}, {0.9, 0, 0}, {1.0, 0, 0}, {2.5, 0, 0}}},
+        // Tiny coordinates on either side of a border of their cells (at 1.5
+        // cells of 2^-535), just close enough for their difference to square
+        // to 0, and just not.
+        {"tiny coordinates across a cell border", 0.0,
+         {{tiny_border - close, 0, 0}, {tiny_border + close, 0, 0}, {0, tiny_border + close, 0},
+          {0, tiny_border - close, 0}, {0, 0, -tiny_border + close}, {0, 0, -tiny_border - close},
+          {-tiny_border - apart, 0, 0}, {-tiny_border + apart, 0, 0}, {tiny_border - close, tiny_border + close, 0},
+          {tiny_border + close, tiny_border - close, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
