@@ -18,9 +18,6 @@ const double kExactBelow = std::ldexp(1.0, -540);
 // Smallest quarter-width of a grid cell: differences below it may square to a
 // subnormal or 0, so the computed distance may be much smaller than the difference.
 const double kMinHalfCell = std::ldexp(1.0, -500);
-// Cells are never narrower than this, so that drawing coordinates fit the
-// cell range whatever the tolerance; wider cells only hold more candidates.
-const double kMinCell = std::ldexp(1.0, -20);
 // Cell numbers stay within this range (in which they are exact integers).
 const double kCellRange = std::ldexp(1.0, 50);
 // A point within the tolerance lies at most a quarter cell away on every
@@ -74,7 +71,7 @@ void PointIndex::reset(double tolerance) {
     else if (tolerance < kExactBelow) mode_ = Mode::kExact;
     else {
         mode_ = Mode::kGrid;
-        cell_ = std::fmax(4.0 * std::fmax(tolerance, kMinHalfCell), kMinCell);
+        cell_ = 4.0 * std::fmax(tolerance, kMinHalfCell);
         far_from_ = std::ldexp(cell_, 49);
     }
 }

@@ -134,7 +134,7 @@ public:
                 // Where the cells of at least four tolerances run out (2^50
                 // cells from the origin), and powers of two beyond it, where
                 // points far out change the magnitude of their own cells.
-                const double edge = std::ldexp(std::fmax(4.0 * tolerance_, std::ldexp(1.0, -20)), 50);
+                const double edge = std::ldexp(4.0 * std::fmax(tolerance_, std::ldexp(1.0, -500)), 50);
                 if (std::isfinite(tolerance_) && tolerance_ > 0.0 && std::isfinite(edge) && coin(2)) {
                     const double base = coin(2) ? edge : std::ldexp(1.0, std::ilogb(edge) + 1 + static_cast<int>(below(3)));
                     v = sign() * (base + (static_cast<double>(below(5)) - 2.0) * 0.6 * tolerance_);
