@@ -186,6 +186,14 @@ int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t he
     return 0;
 }
 
+[[gnu::always_inline]] inline int32_t PointIndex::match_in_cell(const std::vector<point_rec>& points, const Key& key,
+                                                                double x, double y, double z, int32_t below) const {
+    const uint64_t h = hash_of(key);
+    if (!maybe_present(h)) return 0;
+    const Slot& slot = slots_[slot_for(key, h)];
+    return slot.head < 0 ? 0 : first_match(points, slot.head, x, y, z, below);
+}
+
 // A point with a tiny coordinate, at tolerance 0: it may merge with one in
 // the neighbouring tiny cell. Kept apart from the usual path.
 [[gnu::noinline]] int32_t PointIndex::find_tiny(const std::vector<point_rec>& points, double x, double y,
@@ -206,15 +214,8 @@ int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t he
     }
     for (int i = 0; i < counts[0]; ++i)
         for (int j = 0; j < counts[1]; ++j)
-            for (int l = 0; l < counts[2]; ++l) {
-                const Key k{keys[0][i], keys[1][j], keys[2][l]};
-                const uint64_t h = hash_of(k);
-                std::size_t s = 0;
-                if (maybe_present(h) && slots_[s = slot_for(k, h)].head >= 0) {
-                    int32_t n = first_match(points, slots_[s].head, x, y, z, below);
-                    if (n != 0) below = n;
-                }
-            }
+            for (int l = 0; l < counts[2]; ++l)
+                if (int32_t n = match_in_cell(points, Key{keys[0][i], keys[1][j], keys[2][l]}, x, y, z, below)) below = n;
     return below == INT32_MAX ? 0 : below;
 }
 
@@ -241,13 +242,8 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
     }
     if (slots_.empty()) return mode_ == Mode::kGrid ? first_match_loose(points, x, y, z) : 0;
     if (mode_ == Mode::kExact) {
-        if (!probe.tiny) {
-            // Zeros and larger coordinates: the one cell of the point's key.
-            const uint64_t h = hash_of(probe.key);
-            if (!maybe_present(h)) return 0;
-            std::size_t s = slot_for(probe.key, h);
-            return slots_[s].head < 0 ? 0 : first_match(points, slots_[s].head, x, y, z, INT32_MAX);
-        }
+        // Zeros and larger coordinates: the one cell of the point's key.
+        if (!probe.tiny) return match_in_cell(points, probe.key, x, y, z, INT32_MAX);
         return find_tiny(points, x, y, z);
     }
     // Only the cells that the query's reach touches on every axis: its own
@@ -255,13 +251,7 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
     int32_t best = first_match_loose(points, x, y, z);
     int32_t below = best == 0 ? INT32_MAX : best;
     auto search = [&](uint64_t a, uint64_t b, uint64_t c) {
-        const Key k{a, b, c};
-        const uint64_t h = hash_of(k);
-        std::size_t s = 0;
-        if (maybe_present(h) && slots_[s = slot_for(k, h)].head >= 0) {
-            int32_t n = first_match(points, slots_[s].head, x, y, z, below);
-            if (n != 0) below = n;
-        }
+        if (int32_t n = match_in_cell(points, Key{a, b, c}, x, y, z, below)) below = n;
     };
     if (std::fmax(std::fabs(x), std::fmax(std::fabs(y), std::fabs(z))) < far_from_) {
         // The usual point, far from the end of the range: cell numbers only.

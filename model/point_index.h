@@ -60,6 +60,9 @@ private:
     int axis_keys(double c, double q, uint64_t (&keys)[kMostAxisKeys]) const;
     int32_t first_match(const std::vector<point_rec>& points, int32_t head, double x, double y, double z,
                         int32_t below) const;
+    // first_match in the cell of `key`; 0 when the cell holds no point.
+    int32_t match_in_cell(const std::vector<point_rec>& points, const Key& key, double x, double y, double z,
+                          int32_t below) const;
     int32_t first_match_loose(const std::vector<point_rec>& points, double x, double y, double z) const;
     int32_t find_tiny(const std::vector<point_rec>& points, double x, double y, double z) const;
     static uint64_t hash_of(const Key& key);
