@@ -16,15 +16,6 @@ void pad_and_append(std::string& out, const char* text, std::size_t length, std:
     out.append(text, length);
 }
 
-}  // namespace
-
-void append_int(std::string& out, int64_t value, int width) {
-    char field[kMaxField];
-    out.append(field, static_cast<std::size_t>(put_int(field, value, width) - field));
-}
-
-namespace {
-
 // Two decimal digits of every number below 100.
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -107,6 +98,11 @@ char* put_int(char* p, int64_t value, int width) {
     else if (length <= 16) std::memcpy(p, d, 16);
     else std::memcpy(p, d, 24);
     return p + length;
+}
+
+void append_int(std::string& out, int64_t value, int width) {
+    char field[kMaxField];
+    out.append(field, static_cast<std::size_t>(put_int(field, value, width) - field));
 }
 
 char* put_e20_6(char* p, double value) {
