@@ -25,16 +25,13 @@ const std::string kHeaderStart = "Part name=\"";
 
 // The sections of a non-empty part, in their required order.
 enum Kind { kPoints, kSubfil, kSubpar, kLines, kCircle, kPlanes, kCurves, kKinds };
-const char* const kKeyword[kKinds] = {"POINTS", "SUBFIL", "SUBPAR", "LINES",
-                                      "CIRCLE", "PLANES", "CURVES"};
+const char* const kKeyword[kKinds] = {"POINTS", "SUBFIL", "SUBPAR", "LINES", "CIRCLE", "PLANES", "CURVES"};
 constexpr std::size_t kSectionHeaderLength = 17;
 
 // ---------------------------------------------------------------------------
 // Small text helpers.
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 bool ends_with(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -151,9 +148,7 @@ struct IndexedFault {
 class Faults {
 public:
     explicit Faults(std::vector<IndexedFault>& out) : out_(out) {}
-    void add(std::size_t file, long line, std::string what) {
-        out_.push_back({file, line, std::move(what)});
-    }
+    void add(std::size_t file, long line, std::string what) { out_.push_back({file, line, std::move(what)}); }
 
 private:
     std::vector<IndexedFault>& out_;
@@ -179,13 +174,12 @@ public:
             }
             info.parts.push_back(parse_part(lines, i));
             if (info.parts.size() == kPartsPerFile + 1) {
-                fault(info.parts.back().header_line,
-                      "part 97 begins here: a TX3 file holds exactly 96 parts");
+                fault(info.parts.back().header_line, "part 97 begins here: a TX3 file holds exactly 96 parts");
             }
         }
         if (info.parts.size() < kPartsPerFile) {
-            fault(info.last_line, "the file holds " + std::to_string(info.parts.size()) +
-                                      " parts; a TX3 file holds exactly 96");
+            fault(info.last_line,
+                  "the file holds " + std::to_string(info.parts.size()) + " parts; a TX3 file holds exactly 96");
         }
         check_part_order(info);
         return info;
@@ -215,8 +209,7 @@ private:
                 if (bare_lf_count++ == 0) bare_lf_first = number;
             }
             if (!has_lf) {
-                fault(number, has_cr ? "the last line ends in CR without LF"
-                                     : "the last line has no line end (CR LF)");
+                fault(number, has_cr ? "the last line ends in CR without LF" : "the last line has no line end (CR LF)");
             }
             std::string text(raw);
             if (text.find('\r') != std::string::npos) {
@@ -226,11 +219,9 @@ private:
             lines.push_back({number, std::move(text)});
         }
         if (bare_lf_count > 0) {
-            fault(bare_lf_first,
-                  "line ends in LF without CR" +
-                      (bare_lf_count > 1
-                           ? " (" + std::to_string(bare_lf_count) + " lines end like this)"
-                           : std::string()));
+            fault(bare_lf_first, "line ends in LF without CR" +
+                                     (bare_lf_count > 1 ? " (" + std::to_string(bare_lf_count) + " lines end like this)"
+                                                        : std::string()));
         }
         return lines;
     }
@@ -243,8 +234,7 @@ private:
         if (starts_with(h, kHeaderStart) && ends_with(h, "\"") && h.size() > kHeaderStart.size()) {
             part.name = std::string(h.substr(kHeaderStart.size(), h.size() - kHeaderStart.size() - 1));
             if (part.name.size() != 8) {
-                fault(header.number, "part name " + quoted(part.name) + " has " +
-                                         std::to_string(part.name.size()) +
+                fault(header.number, "part name " + quoted(part.name) + " has " + std::to_string(part.name.size()) +
                                          " characters between the quotes; it must have exactly 8");
             }
         } else {
@@ -253,8 +243,7 @@ private:
         }
 
         std::vector<const Line*> body;
-        while (i < lines.size() && !starts_with(lines[i].text, "**** END") &&
-               !starts_with(lines[i].text, "Part ")) {
+        while (i < lines.size() && !starts_with(lines[i].text, "**** END") && !starts_with(lines[i].text, "Part ")) {
             body.push_back(&lines[i++]);
         }
         if (i < lines.size() && starts_with(lines[i].text, "**** END")) {
@@ -269,8 +258,8 @@ private:
         if (body.empty()) {
             part.empty = part.name == kEmptyName;
             if (!part.empty) {
-                fault(header.number, "part " + quoted(part.name) +
-                                         " has no sections; only a part named with 8 blanks may be empty");
+                fault(header.number,
+                      "part " + quoted(part.name) + " has no sections; only a part named with 8 blanks may be empty");
             }
             return part;
         }
@@ -309,8 +298,7 @@ private:
         if (!count) {
             fault(line.number, std::string(keyword) + " header has no valid count");
         } else if (t.size() != kSectionHeaderLength || !right_aligned || field.find('\t') != std::string_view::npos) {
-            fault(line.number, std::string(keyword) +
-                                   " header must be 17 characters with the count right-aligned");
+            fault(line.number, std::string(keyword) + " header must be 17 characters with the count right-aligned");
         }
         if (count && *count < 0) {
             fault(line.number, std::string(keyword) + " count is negative");
@@ -344,8 +332,8 @@ private:
         for (const Section& s : found) {
             if (s.kind >= next) {
                 for (int k = next; k < s.kind; ++k) {
-                    fault(s.header_line, std::string("section ") + kKeyword[k] +
-                                             " is missing before " + kKeyword[s.kind]);
+                    fault(s.header_line,
+                          std::string("section ") + kKeyword[k] + " is missing before " + kKeyword[s.kind]);
                 }
                 by_kind[s.kind] = &s;
                 next = s.kind + 1;
@@ -356,8 +344,7 @@ private:
         }
         long last = body.back()->number;
         for (int k = next; k < kKinds; ++k) {
-            fault(last, std::string("section ") + kKeyword[k] + " is missing at the end of part " +
-                            quoted(part.name));
+            fault(last, std::string("section ") + kKeyword[k] + " is missing at the end of part " + quoted(part.name));
         }
 
         long points = by_kind[kPoints] ? check_points(*by_kind[kPoints]) : 0;
@@ -400,8 +387,10 @@ private:
             bool finite = true;
             for (std::size_t k = 0; ok && k < 3; ++k) {
                 std::optional<double> v = to_real(toks[k]);
-                if (!v) ok = false;
-                else if (!std::isfinite(*v)) finite = false;
+                if (!v)
+                    ok = false;
+                else if (!std::isfinite(*v))
+                    finite = false;
             }
             if (!ok) {
                 fault(line->number, "malformed point line; expected x, y, z, colour and layer");
@@ -472,13 +461,11 @@ private:
         if (*code > kSubPartCodeLow && (*code - kSubPartCodeLow) % 65536 == 0) {
             ref.sub_num = (*code - kSubPartCodeLow) / 65536;
         } else {
-            fault(line.number, "third value " + std::to_string(*code) +
-                                   " is not sub-part number * 65536 + 3");
+            fault(line.number, "third value " + std::to_string(*code) + " is not sub-part number * 65536 + 3");
         }
         check_point_number(line.number, *point, points, "of a sub-part insertion point");
         if (*tag != kReferenceTag) {
-            fault(line.number, "last value of a sub-part reference is " + std::to_string(*tag) +
-                                   "; it must be 257");
+            fault(line.number, "last value of a sub-part reference is " + std::to_string(*tag) + "; it must be 257");
         }
         return ref;
     }
@@ -561,8 +548,9 @@ private:
             bool full = p[3] == 0 && p[4] == 0;
             bool arc = p[3] == p[2] && p[4] == p[1];
             if (!full && !arc) {
-                fault(line->number, "circle points 4 and 5 must be 0, 0 (full circle) or repeat points 3 and 2 "
-                                    "(arc)");
+                fault(line->number,
+                      "circle points 4 and 5 must be 0, 0 (full circle) or repeat points 3 and 2 "
+                      "(arc)");
             }
         }
         check_count(s, static_cast<long>(s.entries.size()), "circle lines");
@@ -609,8 +597,7 @@ private:
                 continue;
             }
             if (face_points < 3) {
-                fault(line->number, "face names " + std::to_string(face_points) +
-                                        " points; a face has at least 3");
+                fault(line->number, "face names " + std::to_string(face_points) + " points; a face has at least 3");
             }
             open_face = nullptr;
         }
@@ -631,8 +618,7 @@ private:
                 if (!v) {
                     fault(line->number, "malformed curve line; expected 3, colour and layer");
                 } else if ((*v)[0] != 3) {
-                    fault(line->number, "curve line begins with " + std::to_string((*v)[0]) +
-                                            "; it must begin with 3");
+                    fault(line->number, "curve line begins with " + std::to_string((*v)[0]) + "; it must begin with 3");
                 }
                 if (open_curve) fault(open_curve->number, "curve is not closed by the line \"      0\"");
                 ++curves;
@@ -714,9 +700,7 @@ public:
 private:
     void fault(std::size_t file, long line, std::string what) { faults_.add(file, line, std::move(what)); }
 
-    std::string where(std::size_t file, long line) const {
-        return names_[file] + ":" + std::to_string(line);
-    }
+    std::string where(std::size_t file, long line) const { return names_[file] + ":" + std::to_string(line); }
 
     bool names_look_like_run(const std::string& stem) const {
         std::string extension = names_[0].substr(stem.size());
@@ -797,9 +781,9 @@ private:
         for (std::size_t k = 1; own + k < list.size(); ++k) {
             std::string expected = prefix + std::to_string(k) + ".DT3";
             if (list[own + k] != expected) {
-                fault(list_file, list_line,
-                      "SUBFIL entry " + std::to_string(own + k + 1) + " is " + list[own + k] + "; expected " +
-                          expected);
+                fault(
+                    list_file, list_line,
+                    "SUBFIL entry " + std::to_string(own + k + 1) + " is " + list[own + k] + "; expected " + expected);
             }
         }
         for (std::size_t e = own; e < list.size() && e - own < n; ++e) file_of_entry_[e + 1] = e - own;
@@ -845,8 +829,9 @@ private:
                          const std::map<long, std::size_t>& map) {
         long entries = static_cast<long>(part.subfil.size());
         if (r.file_num < 1 || r.file_num > entries) {
-            fault(f, r.line, "file number " + std::to_string(r.file_num) + " is outside the SUBFIL list (1.." +
-                                 std::to_string(entries) + ")");
+            fault(f, r.line,
+                  "file number " + std::to_string(r.file_num) + " is outside the SUBFIL list (1.." +
+                      std::to_string(entries) + ")");
             return;
         }
         if (r.sub_num == 0) return;  // already reported as a malformed code
@@ -873,8 +858,9 @@ private:
         if (t.empty) {
             fault(f, r.line, "sub-part refers to " + target + ", which is an empty part");
         } else if (rtrim(t.name) != r.name) {
-            fault(f, r.line, "sub-part named " + quoted(r.name) + " refers to " + target + ", which is named " +
-                                 quoted(rtrim(t.name)));
+            fault(f, r.line,
+                  "sub-part named " + quoted(r.name) + " refers to " + target + ", which is named " +
+                      quoted(rtrim(t.name)));
         }
     }
 
@@ -882,7 +868,7 @@ private:
     const std::vector<FileInfo>& files_;
     Faults& faults_;
     bool symbol_ = false;
-    std::map<long, std::size_t> file_of_entry_;                       // run: entry number -> file index
+    std::map<long, std::size_t> file_of_entry_;                        // run: entry number -> file index
     std::map<std::size_t, std::map<long, std::size_t>> per_file_map_;  // otherwise, per file
 };
 
@@ -912,8 +898,7 @@ std::vector<Fault> check_files(const std::vector<std::string>& names, const std:
         } else if (n == kMaxFaultsPerFile + 1) {
             std::size_t more = 0;
             for (std::size_t j = k; j < found.size() && found[j].file == x.file; ++j) ++more;
-            out.push_back({names[x.file], x.line,
-                           std::to_string(more) + " further faults in this file not shown"});
+            out.push_back({names[x.file], x.line, std::to_string(more) + " further faults in this file not shown"});
         }
     }
     return out;

@@ -14,7 +14,7 @@ namespace tx3check {
 
 struct Fault {
     std::string file;
-    long line;         // 1-based; 0 when the fault concerns the file as a whole
+    long line;  // 1-based; 0 when the fault concerns the file as a whole
     std::string what;
 };
 
@@ -31,8 +31,7 @@ struct Fault {
 //
 // The faults come ordered by file (in the order given) and line, at most 50
 // per file (a last entry says how many more there were).
-std::vector<Fault> check_files(const std::vector<std::string>& names,
-                               const std::vector<std::string>& contents);
+std::vector<Fault> check_files(const std::vector<std::string>& names, const std::vector<std::string>& contents);
 
 // "FILE:LINE: what is wrong", or "FILE: what is wrong" when the line is 0.
 std::string format_fault(const Fault& fault);

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,8 +21,15 @@ std::string fmt(const char* format, Args... args) {
 
 using Lines = std::vector<std::string>;
 
-struct Point { double x, y, z; };
-struct Ref { int file_num; const char* name; long sub_num; int point; };
+struct Point {
+    double x, y, z;
+};
+struct Ref {
+    int file_num;
+    const char* name;
+    long sub_num;
+    int point;
+};
 
 // The lines of one non-empty part, in the TX3 formats.
 struct PartContent {
@@ -119,7 +126,8 @@ TxRun single_file_run() {
 // places the text symbol A (34), the block B002 and the block LAST (part 97).
 TxRun two_file_run() {
     Lines subfil{"FONT.DT3", "OUT.DT3", "OUT1.DT3"};
-    Lines main = part_lines({"DATABASE", kSquare, subfil, {{1, "A", 34, 1}, {2, "B002", 2, 2}, {3, "LAST", 1, 3}}, true});
+    Lines main =
+        part_lines({"DATABASE", kSquare, subfil, {{1, "A", 34, 1}, {2, "B002", 2, 2}, {3, "LAST", 1, 3}}, true});
     for (int n = 2; n <= 96; ++n) append(main, part_lines({fmt("B%03d", n), {}, subfil, {}, false}));
     Lines cont = part_lines({"LAST", {{5, 5, 5}}, subfil, {}, false});
     for (int i = 0; i < 95; ++i) append(cont, kEmptyPart);
@@ -353,7 +361,8 @@ TEST(Tx3Check, CorruptedRunsReportTheFault) {
         }
         // The corruption is reported, and only it: no follow-on noise.
         EXPECT_TRUE(found && faults.size() == 1)
-            << c.name << ": expected only " << prefix << "..." << e.what << "\ngot:\n" << all(faults);
+            << c.name << ": expected only " << prefix << "..." << e.what << "\ngot:\n"
+            << all(faults);
     }
 }
 

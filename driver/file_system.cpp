@@ -158,7 +158,8 @@ std::unique_ptr<OutputFile> DiskFileSystem::create(const std::string& name) {
         for (int i = 0; i < 6; ++i) hidden += kLetters[pick() % (sizeof kLetters - 1)];
         const std::string temp = (final_path.parent_path() / hidden).string();
         errno = 0;
-        if (std::FILE* file = std::fopen(temp.c_str(), "wbx")) return std::make_unique<DiskOutputFile>(file, temp, name);
+        if (std::FILE* file = std::fopen(temp.c_str(), "wbx"))
+            return std::make_unique<DiskOutputFile>(file, temp, name);
         if (errno != EEXIST) return nullptr;
     }
     return nullptr;
@@ -181,8 +182,6 @@ std::unique_ptr<OutputFile> MemoryFileSystem::create(const std::string& name) {
     return std::make_unique<MemoryOutputFile>(*this, name, name == fail_writes_to);
 }
 
-bool MemoryFileSystem::same_file(const std::string& a, const std::string& b) {
-    return a == b && files.count(a) != 0;
-}
+bool MemoryFileSystem::same_file(const std::string& a, const std::string& b) { return a == b && files.count(a) != 0; }
 
 }  // namespace tarnex

@@ -99,7 +99,8 @@ int Run::execute(const std::vector<std::string>& args) {
             }
         } else if (args[i] == "-s") {
             const std::string& value = args[++i];
-            if (value.size() > kMaxName) return fail("Symbol file name too long (at most 99 characters): " + value + "\n");
+            if (value.size() > kMaxName)
+                return fail("Symbol file name too long (at most 99 characters): " + value + "\n");
             settings_.symbol_file = base_name(value);
         }
         ++i;

@@ -15,12 +15,8 @@ constexpr std::string_view kKeywords[2] = {"SECTION", "TABLE"};
 constexpr int kSection = 0;
 constexpr int kTable = 1;
 
-int16_t clamp16(int64_t v) {
-    return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
-}
-int32_t clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int16_t clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
+int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Copies one line of [begin, end) as a reader stores it: at most `cap`
 // characters, cut at a NUL byte.
@@ -49,10 +45,11 @@ inline bool read_code(std::string_view line, int64_t& code) {
 }
 
 // What a stripped value text surely holds, from its first characters.
-constexpr uint8_t kIntCertain = 1;   // "%ld" finds a number: a digit after an optional sign
-constexpr uint8_t kRealCertain = 2;  // "%lf" finds one: a digit (no "0x") or a point and a digit, after an optional sign
-constexpr uint8_t kNoNumber = 4;     // neither finds one: a letter that begins no "inf" or "nan", or a
-                                     // character that no number or white space begins with
+constexpr uint8_t kIntCertain = 1;  // "%ld" finds a number: a digit after an optional sign
+constexpr uint8_t kRealCertain =
+    2;                            // "%lf" finds one: a digit (no "0x") or a point and a digit, after an optional sign
+constexpr uint8_t kNoNumber = 4;  // neither finds one: a letter that begins no "inf" or "nan", or a
+                                  // character that no number or white space begins with
 
 enum Lead : uint8_t { kOtherLead, kDigitLead, kSignLead, kPointLead, kNoNumberLead };
 
@@ -77,18 +74,14 @@ inline bool decimal_digit_at(std::string_view s, std::size_t i) {
 inline uint8_t classify(std::string_view s) {
     if (s.empty()) return kNoNumber;
     switch (kLeads[static_cast<unsigned char>(s[0])]) {
-        case kDigitLead:
-            return decimal_digit_at(s, 0) ? kIntCertain | kRealCertain : kIntCertain;
+        case kDigitLead: return decimal_digit_at(s, 0) ? kIntCertain | kRealCertain : kIntCertain;
         case kSignLead:
             if (s.size() < 2) return 0;
             if (is_digit(s[1])) return decimal_digit_at(s, 1) ? kIntCertain | kRealCertain : kIntCertain;
             return s[1] == '.' && s.size() > 2 && is_digit(s[2]) ? kRealCertain : 0;
-        case kPointLead:
-            return s.size() > 1 && is_digit(s[1]) ? kRealCertain : 0;
-        case kNoNumberLead:
-            return kNoNumber;
-        default:
-            return 0;
+        case kPointLead: return s.size() > 1 && is_digit(s[1]) ? kRealCertain : 0;
+        case kNoNumberLead: return kNoNumber;
+        default: return 0;
     }
 }
 
@@ -246,8 +239,10 @@ inline uint64_t line_feeds(uint64_t word) {
 // the usual kind, are moved as one block of 16 bytes: the source always has
 // that many readable bytes (a record's text field, or the input with its padding).
 inline void copy_text(char* to, const char* from, std::size_t n) {
-    if (n < 16) std::memcpy(to, from, 16);
-    else std::memcpy(to, from, n);
+    if (n < 16)
+        std::memcpy(to, from, 16);
+    else
+        std::memcpy(to, from, n);
     to[n] = '\0';
 }
 
@@ -279,8 +274,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
     std::string_view code_line, line;
     int16_t code = 0;
     switch (read_lines(pos_, code_line, line, code)) {
-        case Lines::kGroup:
-            break;
+        case Lines::kGroup: break;
         case Lines::kBadCode:
             group.settle_numbers();
             std::memcpy(group.text, code_line.data(), code_line.size());
@@ -318,8 +312,10 @@ int16_t GroupReader::read_group(dxf_group& group) {
         } else if (int64_t v; scan_long(line, v)) {
             group.int_value_ = clamp32(v);
         }
-        if (holds & kRealCertain) pending |= dxf_group::kRealPending;
-        else scan_double(std::string_view(group.text, line.size()), group.real_value_);
+        if (holds & kRealCertain)
+            pending |= dxf_group::kRealPending;
+        else
+            scan_double(std::string_view(group.text, line.size()), group.real_value_);
     }
     group.pending_ = pending;
     group.length_ = static_cast<uint8_t>(line.size());

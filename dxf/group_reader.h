@@ -133,7 +133,7 @@ private:
     };
     static constexpr std::size_t kCodeSpellings = 256;
 
-    std::string data_;    // the cleaned input, then a line feed and kPadding - 1 NUL bytes
+    std::string data_;      // the cleaned input, then a line feed and kPadding - 1 NUL bytes
     std::size_t size_ = 0;  // length of the cleaned input
     std::size_t pos_ = 0;
     bool has_nul_ = false;  // a NUL byte ends the text of its line

@@ -13,8 +13,10 @@ void LayerTable::process_layers(GroupReader& reader) {
         for (;;) {
             if (reader.read_group(g) == 0) return;  // an entry cut off by the end is not stored
             if (g.code == 0) break;
-            if (g.code == 62) colour = static_cast<int16_t>(g.int_value());
-            else if (g.code == 2) name.assign(g.text_view());
+            if (g.code == 62)
+                colour = static_cast<int16_t>(g.int_value());
+            else if (g.code == 2)
+                name.assign(g.text_view());
         }
         status_.message(name);
         store_layer(colour, name);

@@ -10,9 +10,7 @@ namespace tarnex {
 namespace {
 
 // White space as the C library's input conversions skip it.
-inline bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+inline bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // True when `text` begins with `word` (small letters) in small or capital letters.
@@ -42,9 +40,12 @@ bool scan_long(std::string_view text, int64_t& value) {
     // Beyond the range of int64 the C library saturates.
     constexpr uint64_t kMaxPositive = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     const bool overflow = digits > 19 || (digits == 19 && magnitude > kMaxPositive + (negative ? 1 : 0));
-    if (overflow) value = negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-    else if (!negative) value = static_cast<int64_t>(magnitude);
-    else value = magnitude == kMaxPositive + 1 ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
+    if (overflow)
+        value = negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    else if (!negative)
+        value = static_cast<int64_t>(magnitude);
+    else
+        value = magnitude == kMaxPositive + 1 ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
     return true;
 }
 

@@ -71,8 +71,10 @@ int16_t dxf_dimension(Conversion& cx, double x_offset, double y_offset, double z
     for (;;) {
         if (cx.reader.read_group(g) == 0) return 1;
         if (g.code == 0) break;
-        if (g.code == 2) take_block_name(cx, g, block);
-        else if (g.code == 8) cx.layers.convert_layer(g.text_view(), cx.model.colour);
+        if (g.code == 2)
+            take_block_name(cx, g, block);
+        else if (g.code == 8)
+            cx.layers.convert_layer(g.text_view(), cx.model.colour);
     }
     static constexpr double kIdentity[9] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
     return place(cx, block, x_offset, y_offset, z_offset, kIdentity);

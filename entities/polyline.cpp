@@ -12,13 +12,11 @@ namespace {
 constexpr int16_t kClosed = 1;
 constexpr int16_t kCurveFit = 2;
 constexpr int16_t kSplineFit = 4;
-constexpr int16_t kMeshFlags = 16;      // this value and above
-constexpr int16_t kControlPoint = 16;   // vertex flag: spline frame control point
-constexpr int16_t kMeshVertex = 64;     // vertex flag
+constexpr int16_t kMeshFlags = 16;     // this value and above
+constexpr int16_t kControlPoint = 16;  // vertex flag: spline frame control point
+constexpr int16_t kMeshVertex = 64;    // vertex flag
 
-bool ends_sequence(const dxf_group& g) {
-    return g.text_view() != "VERTEX" && g.text_view() != "SEQEND";
-}
+bool ends_sequence(const dxf_group& g) { return g.text_view() != "VERTEX" && g.text_view() != "SEQEND"; }
 
 // The vertex being read: coordinates carry over from the vertex before.
 struct Vertex {
@@ -35,7 +33,10 @@ bool read_vertex(Conversion& cx, dxf_group& g, Vertex& v, double x_offset, doubl
         if (cx.reader.read_group(g) == 0) return false;
         switch (g.code) {
             case 0: return true;
-            case 10: v.x = g.real_value() + x_offset; v.x_read = true; break;
+            case 10:
+                v.x = g.real_value() + x_offset;
+                v.x_read = true;
+                break;
             case 20: v.y = g.real_value() + y_offset; break;
             case 30: v.z = g.real_value() + z_offset; break;
             case 70: v.flags = static_cast<int16_t>(g.int_value()); break;
@@ -100,8 +101,7 @@ int16_t add_polyline(Conversion& cx, double x_offset, double y_offset, double z_
     }
 }
 
-int16_t add_curve(Conversion& cx, double x_offset, double y_offset, double z_offset, std::size_t curve,
-                  int16_t flags) {
+int16_t add_curve(Conversion& cx, double x_offset, double y_offset, double z_offset, std::size_t curve, int16_t flags) {
     cx.status.message("curve");
     Vertex v;  // as read: the offsets are added when the point is stored
     PartModel& m = cx.model;

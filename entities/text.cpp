@@ -39,9 +39,12 @@ int16_t dxf_text(Conversion& cx, double x_offset, double y_offset, double z_offs
         switch (g.code) {
             case 1: std::memcpy(text, g.text, sizeof text); break;
             case 8: cx.layers.convert_layer(g.text_view(), cx.model.colour); break;
-            case 10: case 11: x = g.real_value() + x_offset; break;
-            case 20: case 21: y = g.real_value() + y_offset; break;
-            case 30: case 31: z = g.real_value() + z_offset; break;
+            case 10:
+            case 11: x = g.real_value() + x_offset; break;
+            case 20:
+            case 21: y = g.real_value() + y_offset; break;
+            case 30:
+            case 31: z = g.real_value() + z_offset; break;
             case 40: h = g.real_value(); break;
             case 41: w = g.real_value(); break;
             case 50: r = g.real_value() * kDegree; break;

@@ -32,9 +32,12 @@ int16_t create_block(Conversion& cx) {
             if (!named) return 0;
             break;
         }
-        if (g.code == 10) bx = g.real_value();
-        else if (g.code == 20) by = g.real_value();
-        else if (g.code == 30) bz = g.real_value();
+        if (g.code == 10)
+            bx = g.real_value();
+        else if (g.code == 20)
+            by = g.real_value();
+        else if (g.code == 30)
+            bz = g.real_value();
         else if (g.code == 2 && !named) {
             name.assign(g.text_view());
             named = true;

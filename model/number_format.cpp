@@ -2,9 +2,9 @@
 
 #include <bit>
 #include <charconv>
-#include <cstring>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace tarnex {
@@ -35,9 +35,7 @@ char* put_short_decimal_e20_6(char* buffer, double value) {
     const int binary_exponent = static_cast<int>((std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7ff) - 1023;
     int e = (binary_exponent * 78913) >> 18;
     // digits = magnitude * 10^shift, 7 of them before the point.
-    auto scale = [magnitude](int shift) {
-        return shift >= 0 ? magnitude * kPow10[shift] : magnitude / kPow10[-shift];
-    };
+    auto scale = [magnitude](int shift) { return shift >= 0 ? magnitude * kPow10[shift] : magnitude / kPow10[-shift]; };
     double scaled = scale(6 - e);
     if (scaled >= 1e7) scaled = scale(6 - ++e);
     if (!(scaled < 1e7)) return nullptr;
@@ -94,9 +92,12 @@ char* put_int(char* p, int64_t value, int width) {
     const int length = static_cast<int>(last - d);
     std::memcpy(p, "                        ", 24);
     if (length < width) p += width - length;
-    if (length <= 8) std::memcpy(p, d, 8);
-    else if (length <= 16) std::memcpy(p, d, 16);
-    else std::memcpy(p, d, 24);
+    if (length <= 8)
+        std::memcpy(p, d, 8);
+    else if (length <= 16)
+        std::memcpy(p, d, 16);
+    else
+        std::memcpy(p, d, 24);
     return p + length;
 }
 

@@ -46,7 +46,7 @@ public:
     int16_t plane_count = 0;   // faces, raised by the face converter
     int16_t circle_count = 0;  // raised by the circle converter
     int16_t sub_count = 0;
-    int16_t curve_count = 0;   // raised by the polyline converter
+    int16_t curve_count = 0;  // raised by the polyline converter
 
     int16_t add_point(double x, double y, double z);
     int16_t add_line(double x1, double y1, double z1, double x2, double y2, double z2);

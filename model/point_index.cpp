@@ -67,8 +67,10 @@ uint64_t far_key(int64_t order) { return (uint64_t{1} << 62) + static_cast<uint6
 void PointIndex::reset(double tolerance) {
     clear();
     tolerance_ = tolerance;
-    if (!(tolerance >= 0.0)) mode_ = Mode::kNone;  // negative or NaN: never merge
-    else if (tolerance < kExactBelow) mode_ = Mode::kExact;
+    if (!(tolerance >= 0.0))
+        mode_ = Mode::kNone;  // negative or NaN: never merge
+    else if (tolerance < kExactBelow)
+        mode_ = Mode::kExact;
     else {
         mode_ = Mode::kGrid;
         cell_ = 4.0 * std::fmax(tolerance, kMinHalfCell);
@@ -108,7 +110,7 @@ bool PointIndex::key_of(double x, double y, double z, Probe& probe) const {
     for (int i = 0; i < 3; ++i) {
         probe.q[i] = c[i] / cell_;
         k[i] = std::fabs(probe.q[i]) < kCellRange ? static_cast<uint64_t>(static_cast<int64_t>(std::floor(probe.q[i])))
-                                                   : far_key(order_of(c[i]));
+                                                  : far_key(order_of(c[i]));
     }
     probe.key = Key{k[0], k[1], k[2]};
     return true;
@@ -121,7 +123,8 @@ int PointIndex::axis_keys(double c, double q, uint64_t (&keys)[kMostAxisKeys]) c
     if (std::fabs(q) < 2 * kCellRange) {
         const double reach = kReach + std::fabs(q) * kRoundingReach;
         const int64_t hi = static_cast<int64_t>(std::floor(q + reach));
-        for (int64_t a = static_cast<int64_t>(std::floor(q - reach)); a <= hi; ++a) keys[n++] = static_cast<uint64_t>(a);
+        for (int64_t a = static_cast<int64_t>(std::floor(q - reach)); a <= hi; ++a)
+            keys[n++] = static_cast<uint64_t>(a);
     }
     // Keys of the far coordinates within four doubles, wherever such a
     // coordinate can be within the tolerance.
@@ -215,7 +218,8 @@ int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t he
     for (int i = 0; i < counts[0]; ++i)
         for (int j = 0; j < counts[1]; ++j)
             for (int l = 0; l < counts[2]; ++l)
-                if (int32_t n = match_in_cell(points, Key{keys[0][i], keys[1][j], keys[2][l]}, x, y, z, below)) below = n;
+                if (int32_t n = match_in_cell(points, Key{keys[0][i], keys[1][j], keys[2][l]}, x, y, z, below))
+                    below = n;
     return below == INT32_MAX ? 0 : below;
 }
 

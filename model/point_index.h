@@ -6,12 +6,11 @@
 // coordinates are equal or differ by less than the smallest difference whose
 // square is not 0, so points are keyed by their coordinates, tiny ones (where
 // such differences occur) by small cells searched with their neighbours; a
-// tolerance too small to join any other coordinates is keyed the same way. A larger tolerance uses a grid of cells at least four
-// times the tolerance wide: a point within it lies in the same cell or, near
-// a cell border, in the neighbour across it. Coordinates too far out for cell numbers are keyed by their place among
-// the doubles, which there lie at least half a tolerance apart. At a finite
-// tolerance nothing is within reach of an infinite coordinate; at an
-// infinite one such points are compared one by one.
+// tolerance too small to join any other coordinates is keyed the same way. A larger tolerance uses a grid of cells at
+// least four times the tolerance wide: a point within it lies in the same cell or, near a cell border, in the neighbour
+// across it. Coordinates too far out for cell numbers are keyed by their place among the doubles, which there lie at
+// least half a tolerance apart. At a finite tolerance nothing is within reach of an infinite coordinate; at an infinite
+// one such points are compared one by one.
 #pragma once
 
 #include <cstdint>
@@ -82,7 +81,7 @@ private:
     std::vector<Slot> slots_;
     std::vector<uint32_t> used_;
     std::vector<uint64_t> present_;
-    int presence_shift_ = 63;  // 64 - log2 of the number of presence bits
+    int presence_shift_ = 63;     // 64 - log2 of the number of presence bits
     std::vector<int32_t> next_;   // next point number in the same cell, 0: none
     std::vector<int32_t> loose_;  // at an infinite tolerance: points with an infinite coordinate, ascending
 };

@@ -20,11 +20,16 @@ using Names = std::vector<std::string>;
 
 // A drawing with a BLOCKS section holding `inside`, and an ENTITIES section after it.
 std::string blocks_section(const Groups& inside) {
-    Groups g = {{0, "SECTION"}, {2, "HEADER"}, {9, "$INSBASE"}, {10, "0.0"}, {0, "ENDSEC"},
-                {0, "SECTION"}, {2, "BLOCKS"}};
+    Groups g = {{0, "SECTION"}, {2, "HEADER"},  {9, "$INSBASE"}, {10, "0.0"},
+                {0, "ENDSEC"},  {0, "SECTION"}, {2, "BLOCKS"}};
     g.insert(g.end(), inside.begin(), inside.end());
-    g.insert(g.end(), {{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "BLOCK"}, {2, "NOT_IN_BLOCKS"},
-                       {0, "ENDSEC"}, {0, "EOF"}});
+    g.insert(g.end(), {{0, "ENDSEC"},
+                       {0, "SECTION"},
+                       {2, "ENTITIES"},
+                       {0, "BLOCK"},
+                       {2, "NOT_IN_BLOCKS"},
+                       {0, "ENDSEC"},
+                       {0, "EOF"}});
     return dxf_text(g);
 }
 
@@ -98,15 +103,16 @@ TEST(BlockDirectory, RememberBlocksRecordsTheNamesInSectionOrder) {
 
 TEST(BlockDirectory, FindSubNumbersFromTwoAndComparesWholeNamesExactly) {
     Fixture f;
-    for (const char* name : {"DOOR", "door", "LONGNAME1", "LONGNAME2", "DOOR", "*D1"}) ASSERT_EQ(f.blocks.add_block(name), 1);
+    for (const char* name : {"DOOR", "door", "LONGNAME1", "LONGNAME2", "DOOR", "*D1"})
+        ASSERT_EQ(f.blocks.add_block(name), 1);
     EXPECT_EQ(f.blocks.block_count(), 6);
     struct Case {
         std::string name;
         int16_t part;
     };
     const std::vector<Case> cases = {
-        {"DOOR", 2},  {"door", 3}, {"LONGNAME1", 4}, {"LONGNAME2", 5}, {"*D1", 7},    {"LONGNAME", 0},
-        {"LONGNAME12", 0}, {"DOOR ", 0}, {" DOOR", 0}, {"Door", 0},     {"", 0},       {"*D", 0},
+        {"DOOR", 2},       {"door", 3},  {"LONGNAME1", 4}, {"LONGNAME2", 5}, {"*D1", 7}, {"LONGNAME", 0},
+        {"LONGNAME12", 0}, {"DOOR ", 0}, {" DOOR", 0},     {"Door", 0},      {"", 0},    {"*D", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("\"" + c.name + "\"");
@@ -151,10 +157,9 @@ TEST(BlockDirectoryConversion, ReferencesNameTheSectionPositionWhateverTheirOrde
     std::vector<std::string> second_lines;
     for (std::size_t i = 2; i < subpar.size(); i += 2) second_lines.push_back(subpar[i]);
     EXPECT_EQ(subpar.at(0), "**** SUBPAR     4");
-    EXPECT_EQ(second_lines, (std::vector<std::string>{"   1 LONGNAME  327683       1     257",
-                                                      "   1 a         196611       1     257",
-                                                      "   1 A         131075       1     257",
-                                                      "   1 LONGNAME  262147       1     257"}));
+    EXPECT_EQ(second_lines, (std::vector<std::string>{
+                                "   1 LONGNAME  327683       1     257", "   1 a         196611       1     257",
+                                "   1 A         131075       1     257", "   1 LONGNAME  262147       1     257"}));
     EXPECT_EQ(status_after(r.err, "scanning blocks"), "A,a,LONGNAME1,LONGNAME2,A");
 }
 

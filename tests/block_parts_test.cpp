@@ -26,8 +26,16 @@ std::string block_name(int k) {
 Groups numbered_blocks(int count) {
     Groups g;
     for (int k = 1; k <= count; ++k) {
-        g.insert(g.end(), {{0, "BLOCK"}, {8, "0"}, {2, block_name(k)}, {70, "0"}, {10, "0.0"}, {20, "0.0"},
-                           {30, "0.0"}, {0, "POINT"}, {10, std::to_string(k)}, {0, "ENDBLK"}});
+        g.insert(g.end(), {{0, "BLOCK"},
+                           {8, "0"},
+                           {2, block_name(k)},
+                           {70, "0"},
+                           {10, "0.0"},
+                           {20, "0.0"},
+                           {30, "0.0"},
+                           {0, "POINT"},
+                           {10, std::to_string(k)},
+                           {0, "ENDBLK"}});
     }
     return g;
 }
@@ -157,20 +165,27 @@ TEST(BlockParts, StatusLineNamesEachBlock) {
 }
 
 TEST(BlockParts, BasePointBeforeOrAfterTheName) {
-    const Groups line = {{0, "LINE"}, {8, "0"}, {10, "11"}, {20, "22"}, {30, "33"},
+    const Groups line = {{0, "LINE"}, {8, "0"},   {10, "11"}, {20, "22"},   {30, "33"},
                          {11, "12"},  {21, "24"}, {31, "36"}, {0, "ENDBLK"}};
-    Groups blocks = {{0, "BLOCK"}, {8, "0"}, {10, "10"}, {20, "20"}, {30, "30"}, {2, "BEFORE"}, {70, "0"}, {3, "BEFORE"}};
+    Groups blocks = {{0, "BLOCK"}, {8, "0"},      {10, "10"}, {20, "20"},
+                     {30, "30"},   {2, "BEFORE"}, {70, "0"},  {3, "BEFORE"}};
     blocks.insert(blocks.end(), line.begin(), line.end());
     // A second group 2 in the header is passed over: the first one names the block.
-    blocks.insert(blocks.end(), {{0, "BLOCK"}, {8, "0"}, {2, "AFTER"}, {70, "0"}, {2, "OTHER"}, {10, "10"},
-                                 {20, "20"}, {30, "30"}, {3, "AFTER"}});
+    blocks.insert(blocks.end(), {{0, "BLOCK"},
+                                 {8, "0"},
+                                 {2, "AFTER"},
+                                 {70, "0"},
+                                 {2, "OTHER"},
+                                 {10, "10"},
+                                 {20, "20"},
+                                 {30, "30"},
+                                 {3, "AFTER"}});
     blocks.insert(blocks.end(), line.begin(), line.end());
     RunResult r = convert(drawing({}, blocks, {}));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string& tx3 = r.files.at("IN.TX3");
 
-    const Lines points = {"**** POINTS     2",
-                          "         1.000000E+00        2.000000E+00        3.000000E+00   1   1",
+    const Lines points = {"**** POINTS     2", "         1.000000E+00        2.000000E+00        3.000000E+00   1   1",
                           "         2.000000E+00        4.000000E+00        6.000000E+00   1   1"};
     const Lines lines = {"**** LINES      1", "          1         2   1   1 0"};
     Lines before = part_lines(tx3, 1), after = part_lines(tx3, 2);
@@ -187,17 +202,24 @@ TEST(BlockParts, BlockWithoutEntitiesHasEmptySections) {
     RunResult r = convert(drawing({}, {{0, "BLOCK"}, {8, "0"}, {2, "EMPTY"}, {70, "0"}, {10, "5"}, {0, "ENDBLK"}}, {}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(part_lines(r.files.at("IN.TX3"), 1),
-              (Lines{"Part name=\"EMPTY   \"", "**** POINTS     0", "**** SUBFIL     1", " IN.DT3",
-                     "**** SUBPAR     0", "**** LINES      0", "**** CIRCLE     0", "**** PLANES     0",
-                     "**** CURVES     0", "**** END        0"}));
+              (Lines{"Part name=\"EMPTY   \"", "**** POINTS     0", "**** SUBFIL     1", " IN.DT3", "**** SUBPAR     0",
+                     "**** LINES      0", "**** CIRCLE     0", "**** PLANES     0", "**** CURVES     0",
+                     "**** END        0"}));
     // The main file: DATABASE, the block, 94 empty parts.
     EXPECT_EQ(tx3_lines(r.files.at("IN.TX3")).size(), 10u + 10u + 94u * 2u);
 }
 
 TEST(BlockParts, PartNameIsTheFirstEightCharacters) {
     RunResult r = convert(drawing({},
-                                  {{0, "BLOCK"}, {2, "A"}, {0, "ENDBLK"}, {0, "BLOCK"}, {2, "ABCDEFGHI"}, {0, "ENDBLK"},
-                                   {0, "BLOCK"}, {2, "ABCDEFGH"}, {0, "ENDBLK"}},
+                                  {{0, "BLOCK"},
+                                   {2, "A"},
+                                   {0, "ENDBLK"},
+                                   {0, "BLOCK"},
+                                   {2, "ABCDEFGHI"},
+                                   {0, "ENDBLK"},
+                                   {0, "BLOCK"},
+                                   {2, "ABCDEFGH"},
+                                   {0, "ENDBLK"}},
                                   {}));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string& tx3 = r.files.at("IN.TX3");
@@ -210,8 +232,15 @@ TEST(BlockParts, PartNameIsTheFirstEightCharacters) {
 
 TEST(BlockParts, InputEndingInsideABlock) {
     // Ended after the name: the part holds what was read (the cut-off LINE is not stored).
-    RunResult cut = convert(dxf_text({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "CUT"}, {10, "5"},
-                                      {0, "POINT"}, {10, "6"}, {0, "LINE"}, {10, "1"}}));
+    RunResult cut = convert(dxf_text({{0, "SECTION"},
+                                      {2, "BLOCKS"},
+                                      {0, "BLOCK"},
+                                      {2, "CUT"},
+                                      {10, "5"},
+                                      {0, "POINT"},
+                                      {10, "6"},
+                                      {0, "LINE"},
+                                      {10, "1"}}));
     ASSERT_EQ(cut.status, 0) << cut.err;
     const std::string& tx3 = cut.files.at("IN.TX3");
     EXPECT_EQ(part_lines(tx3, 1).at(0), "Part name=\"CUT     \"");
@@ -228,8 +257,8 @@ TEST(BlockParts, InputEndingInsideABlock) {
 
 struct UnwritableCase {
     int blocks;
-    std::string refused;   // the continuation file that cannot be opened
-    int whole_files;       // files written before it, complete
+    std::string refused;  // the continuation file that cannot be opened
+    int whole_files;      // files written before it, complete
 };
 
 TEST(BlockParts, ContinuationFileThatCannotBeOpenedStopsTheRun) {

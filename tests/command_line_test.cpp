@@ -29,10 +29,9 @@ std::string empty_body(const std::string& base) {
 }
 
 // The status line of a part without entities, from "Part" to "Writing curves".
-const std::string kEmptyPartStatus =
-    "Part,Writing points,Writing subparts,Writing lines,Writing circles" + bs(66) +
-    "ints,Writing subparts,Writing lines,Writing circles,Writing planes" + bs(66) +
-    "bparts,Writing lines,Writing circles,Writing planes,Writing curves";
+const std::string kEmptyPartStatus = "Part,Writing points,Writing subparts,Writing lines,Writing circles" + bs(66) +
+                                     "ints,Writing subparts,Writing lines,Writing circles,Writing planes" + bs(66) +
+                                     "bparts,Writing lines,Writing circles,Writing planes,Writing curves";
 
 std::string instructions(const std::string& base) {
     return "Use FILE READ MULTI on:\n\t" + base + ".TX3 and create " + base + ".DT3\n";
@@ -46,29 +45,25 @@ RunOptions with_args(std::vector<std::string> args, std::string input_name) {
 }
 
 const Groups kLineCircleSolid = {
-    {0, "LINE"},   {8, "0"},  {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"}, {31, "0"},
-    {0, "CIRCLE"}, {8, "0"},  {10, "1"}, {20, "2"}, {30, "0"}, {40, "3"},
-    {0, "SOLID"},  {8, "0"},  {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}, {12, "0"}, {22, "1"},
+    {0, "LINE"},   {8, "0"},  {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"},    {31, "0"},
+    {0, "CIRCLE"}, {8, "0"},  {10, "1"}, {20, "2"}, {30, "0"}, {40, "3"}, {0, "SOLID"}, {8, "0"},
+    {10, "0"},     {20, "0"}, {11, "1"}, {21, "0"}, {12, "0"}, {22, "1"},
 };
 
 TEST(CommandLine, WholeRunWritesTheExpectedConsoleTextAndFile) {
     const Groups layers = {{0, "LAYER"}, {2, "0"}, {70, "0"}, {62, "7"}, {6, "CONTINUOUS"}};
-    const Groups blocks = {{0, "BLOCK"}, {8, "0"},  {2, "DOOR"}, {70, "0"}, {10, "1"}, {20, "0"}, {30, "0"},
-                           {0, "LINE"},  {8, "0"},  {10, "1"},   {20, "0"}, {30, "0"}, {11, "2"}, {21, "0"},
-                           {31, "0"},    {0, "ENDBLK"}};
+    const Groups blocks = {{0, "BLOCK"}, {8, "0"},    {2, "DOOR"}, {70, "0"},    {10, "1"}, {20, "0"},
+                           {30, "0"},    {0, "LINE"}, {8, "0"},    {10, "1"},    {20, "0"}, {30, "0"},
+                           {11, "2"},    {21, "0"},   {31, "0"},   {0, "ENDBLK"}};
     RunResult r = convert(drawing(layers, blocks, kLineCircleSolid));
     ASSERT_EQ(r.status, 0) << r.err;
 
     const std::string expected_err =
-        kBanner + "Reading IN.DXF, writing IN.TX3\n" +
-        "\nProcessing layer tables\n0" +
-        "\nscanning blocks\nDOOR" +
-        "\nEntities section\n" +
-        "Part,Line,Circle,skipping SOLID,Writing points,Writing subparts,Writing lines" + bs(77) +
-        ",skipping SOLID,Writing points,Writing subparts,Writing lines,Writing circles" + bs(77) +
+        kBanner + "Reading IN.DXF, writing IN.TX3\n" + "\nProcessing layer tables\n0" + "\nscanning blocks\nDOOR" +
+        "\nEntities section\n" + "Part,Line,Circle,skipping SOLID,Writing points,Writing subparts,Writing lines" +
+        bs(77) + ",skipping SOLID,Writing points,Writing subparts,Writing lines,Writing circles" + bs(77) +
         ",Writing points,Writing subparts,Writing lines,Writing circles,Writing planes" + bs(77) +
-        ",Writing subparts,Writing lines,Writing circles,Writing planes,Writing curves" +
-        "\nCreating blocks\n" +
+        ",Writing subparts,Writing lines,Writing circles,Writing planes,Writing curves" + "\nCreating blocks\n" +
         "Block,DOOR,Part,Line,Writing points,Writing subparts,Writing lines" + bs(66) +
         "Line,Writing points,Writing subparts,Writing lines,Writing circles" + bs(66) +
         "ints,Writing subparts,Writing lines,Writing circles,Writing planes" + bs(66) +
@@ -121,8 +116,8 @@ TEST(CommandLine, DrawingWithoutEntitiesIsFilledWith95EmptyParts) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.files.at("OUT.TX3"), "Part name=\"DATABASE\"\r\n" + empty_body("OUT") + empty_parts(95));
         EXPECT_EQ(r.err, kBanner + "Reading in.DXF, writing OUT.TX3\n" + "\nProcessing layer tables\n" +
-                             "\nscanning blocks\n" + "\nEntities section\n" + kEmptyPartStatus +
-                             "\nCreating blocks\n" + instructions("OUT"));
+                             "\nscanning blocks\n" + "\nEntities section\n" + kEmptyPartStatus + "\nCreating blocks\n" +
+                             instructions("OUT"));
         EXPECT_EQ(r.out, kNoReport);
     }
 }
@@ -130,7 +125,7 @@ TEST(CommandLine, DrawingWithoutEntitiesIsFilledWith95EmptyParts) {
 TEST(CommandLine, MissingSectionsLeaveTheirPassEmpty) {
     const Groups line = {{0, "LINE"}, {8, "WALLS"}, {10, "0"}, {11, "1"}};
     // A LAYER table and entities, no BLOCKS section: the line takes its layer's colour.
-    Groups g = {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "WALLS"},
+    Groups g = {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"},  {2, "LAYER"},   {0, "LAYER"},   {2, "WALLS"},
                 {62, "5"},      {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}};
     g.insert(g.end(), line.begin(), line.end());
     g.insert(g.end(), {{0, "ENDSEC"}, {0, "EOF"}});
@@ -330,11 +325,11 @@ TEST(CommandLine, NamesOver99CharactersAreRefusedBeforeAnyFileIsRead) {
         int status;
     };
     const std::vector<Case> cases = {
-        {{a95 + "a"}, a95 + "a.DXF", 1},                        // 100 characters with ".DXF"
-        {{a95}, a95 + ".DXF", 0},                               // 99
-        {{a95 + "a.dx"}, a95 + "a.dx", 1},                      // output AAA...A.TX3 of 100
-        {{a95 + ".dxf"}, a95 + ".dxf", 0},                      // output of 99
-        {{"in.dxf", std::string(96, 'o')}, "in.dxf", 1},        // output of 100
+        {{a95 + "a"}, a95 + "a.DXF", 1},                  // 100 characters with ".DXF"
+        {{a95}, a95 + ".DXF", 0},                         // 99
+        {{a95 + "a.dx"}, a95 + "a.dx", 1},                // output AAA...A.TX3 of 100
+        {{a95 + ".dxf"}, a95 + ".dxf", 0},                // output of 99
+        {{"in.dxf", std::string(96, 'o')}, "in.dxf", 1},  // output of 100
         {{"in.dxf", std::string(95, 'o')}, "in.dxf", 0},
         {{"-s", std::string(100, 's'), "in.dxf"}, "in.dxf", 1},  // symbol file name of 100
         {{"-s", std::string(99, 's'), "in.dxf"}, "in.dxf", 0},

@@ -37,11 +37,8 @@ const std::string kMissingCorpus = "corpus_missing";
 // and the pre-group-code interchange file whose first line ("EXTENTS,1") is no
 // group code.
 const std::set<std::string> kNotAscii = {
-    "r12_twin_binary.dxf",
-    "netdxf_sample_r2018_binary.dxf",
-    "r2000_example_binary.dxf",
-    "binary_dxf_damaged_crlf.dxf",
-    "acad_r1_4_pre_groupcode.dxf",
+    "r12_twin_binary.dxf",         "netdxf_sample_r2018_binary.dxf", "r2000_example_binary.dxf",
+    "binary_dxf_damaged_crlf.dxf", "acad_r1_4_pre_groupcode.dxf",
 };
 
 // ---------------------------------------------------------------------------
@@ -76,9 +73,7 @@ int16_t low16(long v) { return static_cast<int16_t>(static_cast<uint16_t>(static
 
 class Stream {
 public:
-    explicit Stream(const std::string& raw) : data_(raw.substr(0, raw.find('\x1a'))) {
-        std::erase(data_, '\r');
-    }
+    explicit Stream(const std::string& raw) : data_(raw.substr(0, raw.find('\x1a'))) { std::erase(data_, '\r'); }
 
     // One group; false at the end of the input, at a missing value line and
     // at a code line that is not a number (which ends the pass for good).
@@ -144,8 +139,8 @@ struct Counts {
     long lines = 0;
     long circles = 0;
     long planes = 0;
-    long subparts = 0;     // INSERT and DIMENSION of a known block
-    long text_chars = 0;   // letters and digits of TEXT entities (only with a symbol file)
+    long subparts = 0;    // INSERT and DIMENSION of a known block
+    long text_chars = 0;  // letters and digits of TEXT entities (only with a symbol file)
     long curves = 0;
 };
 
@@ -258,14 +253,17 @@ private:
         if (entity([&](const Group& g) {
                 if (g.code == 2) found = find_block(g.text);
             })) {
-            if (found) ++counts_.subparts;
-            else ++result_.inserts_not_found;
+            if (found)
+                ++counts_.subparts;
+            else
+                ++result_.inserts_not_found;
         }
     }
 
     static long symbols_in(const std::string& text) {
         long n = 0;
-        for (unsigned char ch : text) n += (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+        for (unsigned char ch : text)
+            n += (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
         return n;
     }
 
@@ -341,8 +339,10 @@ private:
                 if (entity([&](const Group& e) {
                         if (e.code == 40) radius = e.real_value;
                     })) {
-                    if (radius != 0.0) ++counts_.circles;
-                    else ++result_.zero_radius;
+                    if (radius != 0.0)
+                        ++counts_.circles;
+                    else
+                        ++result_.zero_radius;
                 }
             } else if (t == "INSERT" || t == "DIMENSION") {
                 reference();
@@ -499,7 +499,8 @@ TEST_P(Corpus, ConvertsCleanlyAndCountsMatchTheDrawing) {
             contents.push_back(it->second);
         }
         EXPECT_EQ(r.files.size(), file_count + 1) << "files other than IN.DXF and the expected TX3 files";
-        EXPECT_TRUE(r.err.ends_with(instructions)) << r.err.substr(r.err.size() - std::min<std::size_t>(r.err.size(), 300));
+        EXPECT_TRUE(r.err.ends_with(instructions))
+            << r.err.substr(r.err.size() - std::min<std::size_t>(r.err.size(), 300));
 
         std::vector<tx3check::Fault> faults = tx3check::check_files(names, contents);
         std::string fault_text;
@@ -590,8 +591,9 @@ TEST(CorpusMalformed, FaultyDrawingsConvertAsTheReaderRulesSay) {
              EXPECT_EQ(section(tx3, 0, "POINTS"),
                        (Lines{header("POINTS", 4), point_line(0, 0, 0, 0, 1), point_line(2, 0, 0, 0, 1),
                               point_line(2, 2, 0, 0, 1), point_line(0, 2, 0, 0, 1)}));
-             EXPECT_EQ(section(tx3, 0, "LINES"), (Lines{header("LINES", 4), line_line(1, 2, 0, 1), line_line(2, 3, 0, 1),
-                                                        line_line(3, 4, 0, 1), line_line(4, 1, 0, 1)}));
+             EXPECT_EQ(section(tx3, 0, "LINES"),
+                       (Lines{header("LINES", 4), line_line(1, 2, 0, 1), line_line(2, 3, 0, 1), line_line(3, 4, 0, 1),
+                              line_line(4, 1, 0, 1)}));
          }},
         // The VERTEX alone in ENTITIES is an unconverted entity type; ENDSEC
         // ends the part, and the "EOF" line that lacks its code is never a
@@ -617,11 +619,9 @@ TEST(CorpusMalformed, FaultyDrawingsConvertAsTheReaderRulesSay) {
         {"trash_after_eof_r12.dxf",
          [](const RunResult& r) {
              const std::string& tx3 = r.files.at("IN.TX3");
-             EXPECT_EQ(section(tx3, 0, "POINTS"),
-                       (Lines{header("POINTS", 3), point_line(0, 0, 0, 1, 1), point_line(1.5, 0, 0, 1, 1),
-                              point_line(0, -1.5, 0, 1, 1)}));
-             EXPECT_EQ(section(tx3, 0, "CIRCLE"),
-                       (Lines{header("CIRCLE", 1), circle_line({1, 2, 3, 0, 0}, 1, 1)}));
+             EXPECT_EQ(section(tx3, 0, "POINTS"), (Lines{header("POINTS", 3), point_line(0, 0, 0, 1, 1),
+                                                         point_line(1.5, 0, 0, 1, 1), point_line(0, -1.5, 0, 1, 1)}));
+             EXPECT_EQ(section(tx3, 0, "CIRCLE"), (Lines{header("CIRCLE", 1), circle_line({1, 2, 3, 0, 0}, 1, 1)}));
          }},
         // The search for a block's name passes over code-0 groups: the third,
         // nameless block takes "ENTITIES" from the next section as its name,

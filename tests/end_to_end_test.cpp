@@ -25,8 +25,10 @@ std::string bs(std::size_t n) { return std::string(n, '\b'); }
 std::string quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
     }
     return q + "'";
 }
@@ -41,9 +43,9 @@ std::string with_crlf(const std::string& text) {
 }
 
 const Groups kLineCircleSolid = {
-    {0, "LINE"},   {8, "0"},  {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"}, {31, "0"},
-    {0, "CIRCLE"}, {8, "0"},  {10, "1"}, {20, "2"}, {30, "0"}, {40, "3"},
-    {0, "SOLID"},  {8, "0"},  {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}, {12, "0"}, {22, "1"},
+    {0, "LINE"},   {8, "0"},  {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"},    {31, "0"},
+    {0, "CIRCLE"}, {8, "0"},  {10, "1"}, {20, "2"}, {30, "0"}, {40, "3"}, {0, "SOLID"}, {8, "0"},
+    {10, "0"},     {20, "0"}, {11, "1"}, {21, "0"}, {12, "0"}, {22, "1"},
 };
 
 class EndToEnd : public ::testing::Test {
@@ -57,8 +59,8 @@ protected:
     void SetUp() override {
         static int serial = 0;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() / ("tarnex-e2e-" + std::to_string(::getpid()) + "-" +
-                                             std::to_string(++serial) + "-" + info->name());
+        root_ = fs::temp_directory_path() /
+                ("tarnex-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + "-" + info->name());
         fs::remove_all(root_);
         fs::create_directories(root_ / "work");
     }
@@ -194,12 +196,22 @@ TEST_F(EndToEnd, SkippedReportComesBetweenTheStatusLinesAndTheInstructions) {
 }
 
 TEST_F(EndToEnd, CommandLineExamplesGiveTheSameBytesAsAConversionInMemory) {
-    const std::string dxf = drawing({{0, "LAYER"}, {2, "0"}, {62, "3"}},
-                                    {{0, "BLOCK"}, {2, "B1"}, {10, "5"}, {0, "LINE"}, {10, "5"}, {11, "6"},
-                                     {0, "ENDBLK"}},
-                                    {{0, "LINE"}, {8, "0"}, {10, "0"}, {11, "0.005"}, {0, "POINT"}, {10, "0.5"},
-                                     {0, "INSERT"}, {2, "B1"}, {10, "2"}, {0, "TEXT"}, {1, "A"}, {40, "1"},
-                                     {0, "TRACE"}});
+    const std::string dxf =
+        drawing({{0, "LAYER"}, {2, "0"}, {62, "3"}},
+                {{0, "BLOCK"}, {2, "B1"}, {10, "5"}, {0, "LINE"}, {10, "5"}, {11, "6"}, {0, "ENDBLK"}},
+                {{0, "LINE"},
+                 {8, "0"},
+                 {10, "0"},
+                 {11, "0.005"},
+                 {0, "POINT"},
+                 {10, "0.5"},
+                 {0, "INSERT"},
+                 {2, "B1"},
+                 {10, "2"},
+                 {0, "TEXT"},
+                 {1, "A"},
+                 {40, "1"},
+                 {0, "TRACE"}});
     struct Case {
         std::vector<std::string> args;
         std::string input;

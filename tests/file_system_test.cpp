@@ -2,13 +2,13 @@
 // put in place whole, or removed on failure.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <algorithm>
-#include <cstdlib>
-#include <random>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
 
 #include "driver/file_system.h"
 
@@ -36,7 +36,7 @@ TEST_F(DiskOutput, CommitPutsTheWholeFileInPlaceAndReplacesAnOldOne) {
     auto file = fs.create(path("OUT.TX3"));
     ASSERT_NE(file, nullptr);
     file->write("new ");
-    file->write(std::string(3 << 20, 'x'));  // larger than the write buffer
+    file->write(std::string(3 << 20, 'x'));            // larger than the write buffer
     EXPECT_EQ(*fs.read_file(path("OUT.TX3")), "old");  // untouched until complete
     std::string reason;
     ASSERT_TRUE(file->commit(reason)) << reason;

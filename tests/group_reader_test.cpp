@@ -40,9 +40,10 @@ bool same_group(const dxf_group& a, const dxf_group& b) {
 using Strings = std::vector<std::string>;
 
 TEST(GroupReaderLines, RightAlignedCodesWithCrLfFindTheSection) {
-    GroupReader reader("  0\r\nSECTION\r\n  2\r\nHEADER\r\n  0\r\nENDSEC\r\n"
-                       "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLINE\r\n  8\r\n0\r\n 10\r\n1.5\r\n"
-                       "  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
+    GroupReader reader(
+        "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  0\r\nENDSEC\r\n"
+        "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nLINE\r\n  8\r\n0\r\n 10\r\n1.5\r\n"
+        "  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
     ASSERT_EQ(reader.position_file("ENTITIES"), 0);
     dxf_group g = next_group(reader);
     EXPECT_EQ(g.code, 0);
@@ -69,12 +70,8 @@ TEST(GroupReaderLines, StripRemovesLeadingAndTrailingSpacesOnly) {
         const char* in;
         const char* out;
     };
-    for (const Case& c : std::vector<Case>{{"", ""},
-                                           {"   ", ""},
-                                           {"  a b  ", "a b"},
-                                           {"\ta\t", "\ta\t"},
-                                           {" \t x \t ", "\t x \t"},
-                                           {"x", "x"}}) {
+    for (const Case& c : std::vector<Case>{
+             {"", ""}, {"   ", ""}, {"  a b  ", "a b"}, {"\ta\t", "\ta\t"}, {" \t x \t ", "\t x \t"}, {"x", "x"}}) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(strip(c.in), c.out);
     }
@@ -85,10 +82,9 @@ TEST(GroupReaderLines, KindIsDecidedByTheCodeAlone) {
         int code;
         int kind;
     };
-    const std::vector<Case> cases = {{0, 3},   {9, 3},    {10, 2},   {48, 2},  {49, 1},  {50, 2},  {58, 2},
-                                     {59, 1},  {62, 1},   {209, 1},  {210, 2}, {211, 1}, {219, 1}, {220, 2},
-                                     {221, 1}, {229, 1},  {230, 2},  {231, 1}, {999, 1}, {1000, 1}, {-1, 1},
-                                     {-5, 1},  {32767, 1}};
+    const std::vector<Case> cases = {{0, 3},   {9, 3},   {10, 2},  {48, 2},   {49, 1},  {50, 2},  {58, 2},   {59, 1},
+                                     {62, 1},  {209, 1}, {210, 2}, {211, 1},  {219, 1}, {220, 2}, {221, 1},  {229, 1},
+                                     {230, 2}, {231, 1}, {999, 1}, {1000, 1}, {-1, 1},  {-5, 1},  {32767, 1}};
     std::string file;
     for (const Case& c : cases) file += std::to_string(c.code) + "\n7\n";
     GroupReader reader(file);
@@ -113,9 +109,12 @@ TEST(GroupReaderLines, KindIsDecidedByTheCodeAlone) {
 TEST(GroupReaderLines, EveryCodeHasTheKindOfItsRange) {
     for (int code = INT16_MIN; code <= INT16_MAX; ++code) {
         int expected = 1;
-        if (code >= 0 && code <= 9) expected = 3;
-        else if ((code >= 10 && code <= 48) || (code >= 50 && code <= 58)) expected = 2;
-        else if (code == 210 || code == 220 || code == 230) expected = 2;
+        if (code >= 0 && code <= 9)
+            expected = 3;
+        else if ((code >= 10 && code <= 48) || (code >= 50 && code <= 58))
+            expected = 2;
+        else if (code == 210 || code == 220 || code == 230)
+            expected = 2;
         ASSERT_EQ(kind_of_code(static_cast<int16_t>(code)), expected) << code;
     }
 }
@@ -130,13 +129,20 @@ TEST(GroupReaderLines, ValueLineIsConvertedAsIntegerAndReal) {
     };
     // A field without a number keeps what the caller's record held (-99 / -9.5 here).
     const std::vector<Case> cases = {
-        {"7", true, 7, true, 7.0},           {"1.5", true, 1, true, 1.5},
-        {"-2.75", true, -2, true, -2.75},    {"  +3  ", true, 3, true, 3.0},
-        {"1e", true, 1, true, 1.0},          {"2.5xyz", true, 2, true, 2.5},
-        {"1.5E+02", true, 1, true, 150.0},   {".5", false, 0, true, 0.5},
-        {"0x", true, 0, false, 0},           {"infi", false, 0, false, 0},
-        {"abc", false, 0, false, 0},         {"", false, 0, false, 0},
-        {"-", false, 0, false, 0},           {"\t12", true, 12, true, 12.0},
+        {"7", true, 7, true, 7.0},
+        {"1.5", true, 1, true, 1.5},
+        {"-2.75", true, -2, true, -2.75},
+        {"  +3  ", true, 3, true, 3.0},
+        {"1e", true, 1, true, 1.0},
+        {"2.5xyz", true, 2, true, 2.5},
+        {"1.5E+02", true, 1, true, 150.0},
+        {".5", false, 0, true, 0.5},
+        {"0x", true, 0, false, 0},
+        {"infi", false, 0, false, 0},
+        {"abc", false, 0, false, 0},
+        {"", false, 0, false, 0},
+        {"-", false, 0, false, 0},
+        {"\t12", true, 12, true, 12.0},
         {"99999999999", true, INT32_MAX, true, 99999999999.0},
         {"-99999999999", true, INT32_MIN, true, -99999999999.0},
     };
@@ -227,10 +233,11 @@ TEST(GroupReaderLines, CodeLineIsReadAsALeadingInteger) {
 
 TEST(GroupReaderLines, EverySpellingOfACodeGivesItsOwnNumberOnEveryRead) {
     // The same digits with other blanks, zeros or lengths, met again and again.
-    const std::string spellings = "10\na\n 10\nb\n010\nc\n1\nd\n01\ne\n100\nf\n10 \ng\n  7\nh\n7\ni\n"
-                                  "99999999999\nj\n-3\nk\n10\nl\n";
-    const Strings expected = {"10|a", "10|b", "10|c", "1|d", "1|e", "100|f", "10|g",
-                              "7|h",  "7|i",  "32767|j", "-3|k", "10|l"};
+    const std::string spellings =
+        "10\na\n 10\nb\n010\nc\n1\nd\n01\ne\n100\nf\n10 \ng\n  7\nh\n7\ni\n"
+        "99999999999\nj\n-3\nk\n10\nl\n";
+    const Strings expected = {"10|a", "10|b", "10|c", "1|d",     "1|e",  "100|f",
+                              "10|g", "7|h",  "7|i",  "32767|j", "-3|k", "10|l"};
     GroupReader twice(spellings + spellings);
     Strings both = expected;
     both.insert(both.end(), expected.begin(), expected.end());
@@ -241,8 +248,7 @@ TEST(GroupReaderLines, EverySpellingOfACodeGivesItsOwnNumberOnEveryRead) {
 }
 
 TEST(GroupReaderLines, CodeLineWithoutNumberEndsThePassUntilTheNextRewind) {
-    const std::string file =
-        "0\nSECTION\n2\nENTITIES\n0\nLINE\nabc\n0\n0\nCIRCLE\n0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n";
+    const std::string file = "0\nSECTION\n2\nENTITIES\n0\nLINE\nabc\n0\n0\nCIRCLE\n0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n";
     GroupReader reader(file);
     ASSERT_EQ(reader.position_file("ENTITIES"), 0);
     dxf_group g = next_group(reader);
@@ -344,9 +350,9 @@ TEST(GroupReaderLines, GroupsOfEveryLengthReadAlikeAnywhereInTheInput) {
 TEST(GroupReaderLines, LongLinesAreCutTo99CharactersAndTheRestDropped) {
     const std::string v99(99, 'v');
     const std::string w150(150, 'w');
-    GroupReader reader("1\n" + v99 + "\n1\n" + v99 + "X\n1\n" + w150 + "\n10" + std::string(200, 'x') +
-                       "\n2.5\n0\n" + std::string(50, ' ') + "LINE" + std::string(60, ' ') + "\n0\n" +
-                       std::string(98, ' ') + "ARC\n0\nEOF\n");
+    GroupReader reader("1\n" + v99 + "\n1\n" + v99 + "X\n1\n" + w150 + "\n10" + std::string(200, 'x') + "\n2.5\n0\n" +
+                       std::string(50, ' ') + "LINE" + std::string(60, ' ') + "\n0\n" + std::string(98, ' ') +
+                       "ARC\n0\nEOF\n");
     EXPECT_EQ(std::string(next_group(reader).text), v99);
     EXPECT_EQ(std::string(next_group(reader).text), v99);
     EXPECT_EQ(std::string(next_group(reader).text), std::string(99, 'w'));
@@ -444,11 +450,12 @@ TEST(GroupReaderPositioning, ReadingAheadGivesTheSamePositionsAsASearchFromTheSt
             for (const char* first : {"LAYER", "BLOCKS"}) {
                 SCOPED_TRACE(std::string(first) + " then " + std::to_string(ahead) + " groups");
                 GroupReader reader(text);
-                if (std::string_view(first) == "LAYER") reader.position_table(first);
-                else reader.position_file(first);
+                if (std::string_view(first) == "LAYER")
+                    reader.position_table(first);
+                else
+                    reader.position_file(first);
                 dxf_group g;
-                for (int i = 0; i < ahead && reader.read_group(g) == 1; ++i) {
-                }
+                for (int i = 0; i < ahead && reader.read_group(g) == 1; ++i) {}
                 for (const char* name : {"ENTITIES", "BLOCKS", "LAYER"}) {
                     GroupReader fresh(text);
                     const bool table = std::string_view(name) == "LAYER";
@@ -468,8 +475,9 @@ TEST(GroupReaderPositioning, SecondSectionKeywordIsTakenAsTheNameGroup) {
     dxf_group g;
     EXPECT_EQ(reader.read_group(g), 0) << "the input stands at its end";
 
-    GroupReader later("0\nSECTION\n0\nSECTION\n2\nENTITIES\n0\nLINE\n0\nENDSEC\n"
-                      "0\nSECTION\n2\nENTITIES\n0\nARC\n0\nENDSEC\n");
+    GroupReader later(
+        "0\nSECTION\n0\nSECTION\n2\nENTITIES\n0\nLINE\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n0\nARC\n0\nENDSEC\n");
     ASSERT_EQ(later.position_file("ENTITIES"), 0);
     EXPECT_EQ(rest_of_pass(later), (Strings{"0|ARC", "0|ENDSEC"}));
 }
@@ -577,16 +585,98 @@ void expect_same_long(const std::string& text) {
 
 TEST(NumberScan, RealsAsTheLibraryReadsThem) {
     const std::vector<std::string> tricky = {
-        "", " ", "\t", "1e", "1e+", "1E-", "1ex", "2.5xyz", "0x", "0X", "0x1", "0x1p3", "0x.8", "0x1.8p-1",
-        "0xp", "0x1p", "0x1p+", "infi", "inf", "INF", "infinity", "INFINITY", "infinit", "-inf", "+Infinity",
-        "nan", "NaN", "-nan", "nan(123)", "nan(", "nanx", "na", ".", "-.", "+.", ".5", "-.5", "5.", "+5.e2",
-        "1.5E+02", "1.2.3", "--1", "+-1", "- 1", " \t -7.25", "00012", "0.000000000000000000000000001",
-        "1e400", "-1e400", "1e-400", "4.9e-324", "2.2250738585072011e-308", "123456789012345678901234567890",
-        "0.1", "0.3", "1e5.3", "1e+5x", "3.14159265358979323846264338327950288", "1.0000000000000002",
-        "9007199254740993", "1,5", "e5", "E", "x", "-", "+", "1 2", "7\n", "\v8",
-        "0.0", "-0.0", "-0", "1.", "-1.x", "12.5e", "12.5e3", "9999999999999999999", "9007199254740992.5",
-        "1234567890123456789.0", "0.1234567890123456789012", "0.0000000000000000000001", "-.000000000000000000000001",
-        "INSERT", "NORTH", "iNfInItY5", "nAn", "inX", "NAN(abc)", "-Nan", " +iNF", "ni", "fin",
+        "",
+        " ",
+        "\t",
+        "1e",
+        "1e+",
+        "1E-",
+        "1ex",
+        "2.5xyz",
+        "0x",
+        "0X",
+        "0x1",
+        "0x1p3",
+        "0x.8",
+        "0x1.8p-1",
+        "0xp",
+        "0x1p",
+        "0x1p+",
+        "infi",
+        "inf",
+        "INF",
+        "infinity",
+        "INFINITY",
+        "infinit",
+        "-inf",
+        "+Infinity",
+        "nan",
+        "NaN",
+        "-nan",
+        "nan(123)",
+        "nan(",
+        "nanx",
+        "na",
+        ".",
+        "-.",
+        "+.",
+        ".5",
+        "-.5",
+        "5.",
+        "+5.e2",
+        "1.5E+02",
+        "1.2.3",
+        "--1",
+        "+-1",
+        "- 1",
+        " \t -7.25",
+        "00012",
+        "0.000000000000000000000000001",
+        "1e400",
+        "-1e400",
+        "1e-400",
+        "4.9e-324",
+        "2.2250738585072011e-308",
+        "123456789012345678901234567890",
+        "0.1",
+        "0.3",
+        "1e5.3",
+        "1e+5x",
+        "3.14159265358979323846264338327950288",
+        "1.0000000000000002",
+        "9007199254740993",
+        "1,5",
+        "e5",
+        "E",
+        "x",
+        "-",
+        "+",
+        "1 2",
+        "7\n",
+        "\v8",
+        "0.0",
+        "-0.0",
+        "-0",
+        "1.",
+        "-1.x",
+        "12.5e",
+        "12.5e3",
+        "9999999999999999999",
+        "9007199254740992.5",
+        "1234567890123456789.0",
+        "0.1234567890123456789012",
+        "0.0000000000000000000001",
+        "-.000000000000000000000001",
+        "INSERT",
+        "NORTH",
+        "iNfInItY5",
+        "nAn",
+        "inX",
+        "NAN(abc)",
+        "-Nan",
+        " +iNF",
+        "ni",
+        "fin",
     };
     for (const std::string& t : tricky) expect_same_double(t);
 }
@@ -621,9 +711,28 @@ TEST(NumberScan, RandomPlainDecimalsAgreeBitForBitWithTheLibrary) {
 
 TEST(NumberScan, IntegersAsTheLibraryReadsThem) {
     const std::vector<std::string> tricky = {
-        "", " ", "0", "-0", "+0", "12abc", "  -34", "\t56", "+-1", "- 1", "0x10", "1.9", "-1.9", ".5",
-        "abc", "9223372036854775807", "-9223372036854775808", "00000000000000000000000000042", "\v\f\r\n 7",
-        "9223372036854775808", "-9223372036854775809", "99999999999999999999999",
+        "",
+        " ",
+        "0",
+        "-0",
+        "+0",
+        "12abc",
+        "  -34",
+        "\t56",
+        "+-1",
+        "- 1",
+        "0x10",
+        "1.9",
+        "-1.9",
+        ".5",
+        "abc",
+        "9223372036854775807",
+        "-9223372036854775808",
+        "00000000000000000000000000042",
+        "\v\f\r\n 7",
+        "9223372036854775808",
+        "-9223372036854775809",
+        "99999999999999999999999",
     };
     for (const std::string& t : tricky) expect_same_long(t);
 

@@ -26,7 +26,8 @@ const std::string kInsertIdentity =
 // Blocks without entities; their part numbers are 2, 3, 4 ... in this order.
 Groups empty_blocks(const std::vector<std::string>& names) {
     Groups g;
-    for (const std::string& name : names) g.insert(g.end(), {{0, "BLOCK"}, {8, "0"}, {2, name}, {70, "0"}, {0, "ENDBLK"}});
+    for (const std::string& name : names)
+        g.insert(g.end(), {{0, "BLOCK"}, {8, "0"}, {2, name}, {70, "0"}, {0, "ENDBLK"}});
     return g;
 }
 
@@ -79,20 +80,28 @@ TEST(Insert, MatrixFromScaleAndRotation) {
         EXPECT_EQ(database(r, "SUBPAR"),
                   (Lines{"**** SUBPAR     1", c.matrix, "   1 DOOR      196611       1     257"}));
         EXPECT_EQ(database(r, "POINTS"), (Lines{"**** POINTS     1", point_line(5, 6, 7, 7, 1)}));
-        EXPECT_EQ(status_after(r.err, "Entities section").rfind("Part,Insert,DOOR,Writing points", 0), 0u)
-            << r.err;
+        EXPECT_EQ(status_after(r.err, "Entities section").rfind("Part,Insert,DOOR,Writing points", 0), 0u) << r.err;
     }
 }
 
 TEST(Insert, NameLookedUpWholeAndCutForTheReference) {
     RunResult r = convert(drawing({}, empty_blocks(kBlocks),
-                                  {{0, "INSERT"}, {2, "LONGNAME2"}, {10, "1"}, {0, "INSERT"}, {2, "LONGNAME1"},
-                                   {10, "2"}, {0, "INSERT"}, {2, "WINDOW"}, {2, "DOOR"}, {10, "3"}}));
+                                  {{0, "INSERT"},
+                                   {2, "LONGNAME2"},
+                                   {10, "1"},
+                                   {0, "INSERT"},
+                                   {2, "LONGNAME1"},
+                                   {10, "2"},
+                                   {0, "INSERT"},
+                                   {2, "WINDOW"},
+                                   {2, "DOOR"},
+                                   {10, "3"}}));
     ASSERT_EQ(r.status, 0) << r.err;
     // A later group 2 replaces the earlier one.
-    EXPECT_EQ(database(r, "SUBPAR"), (Lines{"**** SUBPAR     3", kInsertIdentity, "   1 LONGNAME  327683       1     257",
-                                            kInsertIdentity, "   1 LONGNAME  262147       2     257", kInsertIdentity,
-                                            "   1 DOOR      196611       3     257"}));
+    EXPECT_EQ(
+        database(r, "SUBPAR"),
+        (Lines{"**** SUBPAR     3", kInsertIdentity, "   1 LONGNAME  327683       1     257", kInsertIdentity,
+               "   1 LONGNAME  262147       2     257", kInsertIdentity, "   1 DOOR      196611       3     257"}));
     EXPECT_NE(r.err.find("Insert,LONGNAME2"), std::string::npos) << r.err;
 }
 
@@ -114,16 +123,16 @@ TEST(Insert, MissingBlockIsReportedAndTheNextEntityConverted) {
 
 TEST(Insert, PointTakesTheLayerAndColourLeftCurrent) {
     // After a LINE with its own colour 5 on L2, the placement point keeps 5 and layer 2.
-    RunResult after_line = convert(drawing(kLayers, empty_blocks(kBlocks),
-                                           {{0, "LINE"}, {8, "L2"}, {62, "5"}, {10, "1"}, {11, "2"}, {0, "INSERT"},
-                                            {2, "DOOR"}, {10, "3"}}));
+    RunResult after_line = convert(
+        drawing(kLayers, empty_blocks(kBlocks),
+                {{0, "LINE"}, {8, "L2"}, {62, "5"}, {10, "1"}, {11, "2"}, {0, "INSERT"}, {2, "DOOR"}, {10, "3"}}));
     ASSERT_EQ(after_line.status, 0) << after_line.err;
     EXPECT_EQ(database(after_line, "POINTS").at(3), point_line(3, 0, 0, 5, 2));
 
     // First in the part: the defaults; a group 8 gives the layer's colour, not its number.
-    RunResult first = convert(drawing(kLayers, empty_blocks(kBlocks),
-                                      {{0, "INSERT"}, {8, "L2"}, {2, "DOOR"}, {10, "3"}, {0, "INSERT"}, {2, "DOOR"},
-                                       {62, "9"}, {10, "4"}}));
+    RunResult first = convert(
+        drawing(kLayers, empty_blocks(kBlocks),
+                {{0, "INSERT"}, {8, "L2"}, {2, "DOOR"}, {10, "3"}, {0, "INSERT"}, {2, "DOOR"}, {62, "9"}, {10, "4"}}));
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(database(first, "POINTS"),
               (Lines{"**** POINTS     2", point_line(3, 0, 0, 4, 1), point_line(4, 0, 0, 4, 1)}));
@@ -131,25 +140,48 @@ TEST(Insert, PointTakesTheLayerAndColourLeftCurrent) {
 
 TEST(Insert, InsideABlockTheBasePointIsSubtracted) {
     Groups blocks = empty_blocks({"DOOR"});
-    blocks.insert(blocks.end(), {{0, "BLOCK"}, {8, "0"}, {2, "HOST"}, {70, "0"}, {10, "10"}, {20, "20"}, {30, "30"},
-                                 {0, "INSERT"}, {2, "DOOR"}, {10, "11"}, {20, "22"}, {30, "33"},
+    blocks.insert(blocks.end(), {{0, "BLOCK"},
+                                 {8, "0"},
+                                 {2, "HOST"},
+                                 {70, "0"},
+                                 {10, "10"},
+                                 {20, "20"},
+                                 {30, "30"},
+                                 {0, "INSERT"},
+                                 {2, "DOOR"},
+                                 {10, "11"},
+                                 {20, "22"},
+                                 {30, "33"},
                                  // A coordinate whose group is missing stays 0.0.
-                                 {0, "INSERT"}, {2, "DOOR"}, {10, "11"}, {0, "ENDBLK"}});
+                                 {0, "INSERT"},
+                                 {2, "DOOR"},
+                                 {10, "11"},
+                                 {0, "ENDBLK"}});
     RunResult r = convert(drawing({}, blocks, {}));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string& tx3 = r.files.at("IN.TX3");
     EXPECT_EQ(section(tx3, 2, "POINTS"),
               (Lines{"**** POINTS     2", point_line(1, 2, 3, 1, 1), point_line(1, 0, 0, 1, 1)}));
-    EXPECT_EQ(section(tx3, 2, "SUBPAR"), (Lines{"**** SUBPAR     2", kInsertIdentity, "   1 DOOR      131075       1     257",
-                                                kInsertIdentity, "   1 DOOR      131075       2     257"}));
+    EXPECT_EQ(section(tx3, 2, "SUBPAR"),
+              (Lines{"**** SUBPAR     2", kInsertIdentity, "   1 DOOR      131075       1     257", kInsertIdentity,
+                     "   1 DOOR      131075       2     257"}));
 }
 
 TEST(Dimension, BlockPlacedAtTheOriginWithIdentity) {
     Groups blocks = empty_blocks(kBlocks);
-    blocks.insert(blocks.end(), {{0, "BLOCK"}, {8, "0"}, {2, "HOST"}, {70, "0"}, {10, "5"}, {20, "6"}, {30, "7"},
-                                 {0, "DIMENSION"}, {2, "*D1"}, {10, "100"}, {0, "ENDBLK"}});
-    const Groups dimension = {{0, "DIMENSION"}, {8, "0"}, {2, "*D1"}, {10, "100"}, {20, "200"}, {30, "0"},
-                              {11, "50"}, {21, "60"}, {1, "12.5"}, {41, "3"}, {50, "45"}, {70, "1"}};
+    blocks.insert(blocks.end(), {{0, "BLOCK"},
+                                 {8, "0"},
+                                 {2, "HOST"},
+                                 {70, "0"},
+                                 {10, "5"},
+                                 {20, "6"},
+                                 {30, "7"},
+                                 {0, "DIMENSION"},
+                                 {2, "*D1"},
+                                 {10, "100"},
+                                 {0, "ENDBLK"}});
+    const Groups dimension = {{0, "DIMENSION"}, {8, "0"},   {2, "*D1"},  {10, "100"}, {20, "200"}, {30, "0"},
+                              {11, "50"},       {21, "60"}, {1, "12.5"}, {41, "3"},   {50, "45"},  {70, "1"}};
     RunResult r = convert(drawing({}, blocks, dimension));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(database(r, "POINTS"), (Lines{"**** POINTS     1", point_line(0, 0, 0, 1, 1)}));
@@ -158,12 +190,12 @@ TEST(Dimension, BlockPlacedAtTheOriginWithIdentity) {
     // Inside a block: the drawing's origin in the block's coordinates.
     const std::string& tx3 = r.files.at("IN.TX3");
     EXPECT_EQ(section(tx3, 6, "POINTS"), (Lines{"**** POINTS     1", point_line(-5, -6, -7, 1, 1)}));
-    EXPECT_EQ(section(tx3, 6, "SUBPAR"), (Lines{"**** SUBPAR     1", kIdentity, "   1 *D1       393219       1     257"}));
+    EXPECT_EQ(section(tx3, 6, "SUBPAR"),
+              (Lines{"**** SUBPAR     1", kIdentity, "   1 *D1       393219       1     257"}));
 }
 
 TEST(Dimension, MissingBlockIsReported) {
-    RunResult r = convert(drawing({}, empty_blocks(kBlocks),
-                                  {{0, "DIMENSION"}, {2, "*D9"}, {0, "POINT"}, {10, "1"}}));
+    RunResult r = convert(drawing({}, empty_blocks(kBlocks), {{0, "DIMENSION"}, {2, "*D9"}, {0, "POINT"}, {10, "1"}}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("\nERROR: insert not found\n"), std::string::npos) << r.err;
     EXPECT_EQ(database(r, "SUBPAR"), (Lines{"**** SUBPAR     0"}));
@@ -259,11 +291,11 @@ TEST(Insert, ReferenceIntoTheFirstContinuationFileOf96Blocks) {
     }
     RunResult r = convert(drawing({}, blocks, {{0, "INSERT"}, {2, "B096"}, {0, "INSERT"}, {2, "B001"}}));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(database(r, "SUBPAR"), (Lines{"**** SUBPAR     2", kInsertIdentity, "   2 B096       65539       1     257",
-                                            kInsertIdentity, "   1 B001      131075       1     257"}));
+    EXPECT_EQ(database(r, "SUBPAR"),
+              (Lines{"**** SUBPAR     2", kInsertIdentity, "   2 B096       65539       1     257", kInsertIdentity,
+                     "   1 B001      131075       1     257"}));
     const std::vector<std::string> names = {"IN.TX3", "IN1.TX3"};
-    for (const tx3check::Fault& fault :
-         tx3check::check_files(names, {r.files.at("IN.TX3"), r.files.at("IN1.TX3")}))
+    for (const tx3check::Fault& fault : tx3check::check_files(names, {r.files.at("IN.TX3"), r.files.at("IN1.TX3")}))
         ADD_FAILURE() << tx3check::format_fault(fault);
 }
 

@@ -23,14 +23,19 @@ using Layers = std::vector<std::pair<std::string, int>>;  // name, colour
 std::string layer_table(const Groups& entries) {
     Groups g = {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {70, "3"}};
     g.insert(g.end(), entries.begin(), entries.end());
-    g.insert(g.end(), {{0, "ENDTAB"}, {0, "TABLE"}, {2, "LTYPE"}, {0, "LAYER"}, {2, "NOT_A_LAYER"}, {0, "ENDTAB"},
-                       {0, "ENDSEC"}, {0, "EOF"}});
+    g.insert(g.end(), {{0, "ENDTAB"},
+                       {0, "TABLE"},
+                       {2, "LTYPE"},
+                       {0, "LAYER"},
+                       {2, "NOT_A_LAYER"},
+                       {0, "ENDTAB"},
+                       {0, "ENDSEC"},
+                       {0, "EOF"}});
     return dxf_text(g);
 }
 
-const Groups kExampleEntries = {{0, "LAYER"}, {2, "0"},     {70, "0"}, {62, "7"},  {6, "CONTINUOUS"},
-                                {0, "LAYER"}, {2, "WALLS"}, {62, "1"}, {0, "LAYER"}, {2, "DOORS"},
-                                {62, "-3"}};
+const Groups kExampleEntries = {{0, "LAYER"}, {2, "0"},  {70, "0"},    {62, "7"},    {6, "CONTINUOUS"}, {0, "LAYER"},
+                                {2, "WALLS"}, {62, "1"}, {0, "LAYER"}, {2, "DOORS"}, {62, "-3"}};
 
 struct Fixture {
     MemoryConsole console;
@@ -58,31 +63,62 @@ TEST(LayerTable, ProcessLayersReadsTheTableInOrder) {
         std::string status;
     };
     const std::vector<Case> cases = {
-        {"three entries, colour sign kept", layer_table(kExampleEntries), {{"0", 7}, {"WALLS", 1}, {"DOORS", -3}},
+        {"three entries, colour sign kept",
+         layer_table(kExampleEntries),
+         {{"0", 7}, {"WALLS", 1}, {"DOORS", -3}},
          "0,WALLS,DOORS"},
         {"colour before the name, groups passed over",
-         layer_table({{0, "LAYER"}, {62, "4"}, {70, "64"}, {6, "DASHED"}, {2, "A"}, {0, "LAYER"}, {2, "B"}, {62, "2"},
+         layer_table({{0, "LAYER"},
+                      {62, "4"},
+                      {70, "64"},
+                      {6, "DASHED"},
+                      {2, "A"},
+                      {0, "LAYER"},
+                      {2, "B"},
+                      {62, "2"},
                       {62, "5"}}),
          {{"A", 4}, {"B", 5}},
          "A,B"},
         {"no colour group: colour 1", layer_table({{0, "LAYER"}, {2, "PLAIN"}, {70, "0"}}), {{"PLAIN", 1}}, "PLAIN"},
         {"an entry without a name is neither stored nor shown",
-         layer_table({{0, "LAYER"}, {62, "5"}, {70, "0"}, {0, "LAYER"}, {2, "B"}}), {{"B", 1}}, "B"},
+         layer_table({{0, "LAYER"}, {62, "5"}, {70, "0"}, {0, "LAYER"}, {2, "B"}}),
+         {{"B", 1}},
+         "B"},
         {"the low 16 bits of the colour, as a signed number",
-         layer_table({{0, "LAYER"}, {2, "A"}, {62, "65543"}, {0, "LAYER"}, {2, "B"}, {62, "32768"}, {0, "LAYER"},
-                      {2, "C"}, {62, "-65535"}}),
+         layer_table({{0, "LAYER"},
+                      {2, "A"},
+                      {62, "65543"},
+                      {0, "LAYER"},
+                      {2, "B"},
+                      {62, "32768"},
+                      {0, "LAYER"},
+                      {2, "C"},
+                      {62, "-65535"}}),
          {{"A", 7}, {"B", -32768}, {"C", 1}},
          "A,B,C"},
         {"names differ in case, and a name given twice is stored twice",
-         layer_table({{0, "LAYER"}, {2, "walls"}, {0, "LAYER"}, {2, "WALLS"}, {62, "2"}, {0, "LAYER"}, {2, "WALLS"},
+         layer_table({{0, "LAYER"},
+                      {2, "walls"},
+                      {0, "LAYER"},
+                      {2, "WALLS"},
+                      {62, "2"},
+                      {0, "LAYER"},
+                      {2, "WALLS"},
                       {62, "3"}}),
          {{"walls", 1}, {"WALLS", 2}, {"WALLS", 3}},
          "walls,WALLSs"},
         {"an empty table", layer_table({}), {}, ""},
         {"no LAYER table", entities_only({{0, "LINE"}, {8, "X"}}), {}, ""},
         {"the input ends inside the last entry",
-         dxf_text({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "A"}, {0, "LAYER"},
-                   {2, "CUT"}, {62, "4"}}),
+         dxf_text({{0, "SECTION"},
+                   {2, "TABLES"},
+                   {0, "TABLE"},
+                   {2, "LAYER"},
+                   {0, "LAYER"},
+                   {2, "A"},
+                   {0, "LAYER"},
+                   {2, "CUT"},
+                   {62, "4"}}),
          {{"A", 1}},
          "A"},
     };
@@ -106,9 +142,9 @@ TEST(LayerTable, ConvertLayerNumbersNamesAndHandsOverTheColour) {
         int16_t colour_out;
     };
     const std::vector<Call> calls = {
-        {"DOORS", 1, 3, -3},   {"DOORS", -5, 3, -5}, {"DOORS", 0, 3, 0},  {"WALLS", 2, 2, 1},
-        {"0", 1, 1, 7},        {"TEXT", 1, 4, 1},    {"TEXT", 9, 4, 1},   {"TEXT", -9, 4, -9},
-        {"walls", 1, 5, 1},    {"WALLS ", 3, 6, 1},  {"WALLS", 1, 2, 1},  {"TEXT", 0, 4, 0},
+        {"DOORS", 1, 3, -3}, {"DOORS", -5, 3, -5}, {"DOORS", 0, 3, 0}, {"WALLS", 2, 2, 1},
+        {"0", 1, 1, 7},      {"TEXT", 1, 4, 1},    {"TEXT", 9, 4, 1},  {"TEXT", -9, 4, -9},
+        {"walls", 1, 5, 1},  {"WALLS ", 3, 6, 1},  {"WALLS", 1, 2, 1}, {"TEXT", 0, 4, 0},
     };
     for (const Call& c : calls) {
         SCOPED_TRACE(c.name + " with colour " + std::to_string(c.colour_in));
@@ -216,8 +252,16 @@ TEST(LayerTableConversion, LayerNumbersAndColoursReachTheLines) {
 }
 
 TEST(LayerTableConversion, WithoutATableNamesAreNumberedInTheOrderMet) {
-    RunResult r = convert(entities_only({{0, "LINE"}, {8, "B"}, {62, "3"}, {10, "1"}, {0, "LINE"}, {8, "A"},
-                                         {10, "2"}, {0, "LINE"}, {8, "B"}, {10, "3"}}));
+    RunResult r = convert(entities_only({{0, "LINE"},
+                                         {8, "B"},
+                                         {62, "3"},
+                                         {10, "1"},
+                                         {0, "LINE"},
+                                         {8, "A"},
+                                         {10, "2"},
+                                         {0, "LINE"},
+                                         {8, "B"},
+                                         {10, "3"}}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(line_attributes(r, 0), (std::vector<std::string>{"   3   1 0", "   1   2 0", "   1   1 0"}));
     EXPECT_EQ(status_after(r.err, "Processing layer tables"), "");
@@ -238,7 +282,7 @@ TEST(LayerTableConversion, RefusedAllocations) {
     // Allocation 4 is the first name met in an entity: silent, and the name is new again next time.
     RunOptions entity_layer;
     entity_layer.fail_alloc_at = 4;
-    const Groups twice = {{0, "LINE"}, {8, "TEXT"}, {62, "6"}, {10, "1"}, {0, "LINE"},  {8, "TEXT"},
+    const Groups twice = {{0, "LINE"}, {8, "TEXT"}, {62, "6"},   {10, "1"}, {0, "LINE"},  {8, "TEXT"},
                           {10, "2"},   {0, "LINE"}, {8, "NEXT"}, {10, "3"}, {0, "POINT"}, {8, "TEXT"}};
     r = convert(drawing(kExampleEntries, {}, twice), entity_layer);
     ASSERT_EQ(r.status, 0) << r.err;

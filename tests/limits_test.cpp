@@ -25,22 +25,29 @@ TEST(Limits, ValuesBeyondTheirFieldsSaturate) {
     };
     const Case cases[] = {
         // A code beyond 16 bits is an integer code that no converter reads.
-        {"code 70000", {{0, "POINT"}, {70000, "5"}, {10, "1"}},
+        {"code 70000",
+         {{0, "POINT"}, {70000, "5"}, {10, "1"}},
          "         1.000000E+00        0.000000E+00        0.000000E+00   1   1"},
-        {"code -70000", {{0, "POINT"}, {-70000, "5"}, {10, "1"}},
+        {"code -70000",
+         {{0, "POINT"}, {-70000, "5"}, {10, "1"}},
          "         1.000000E+00        0.000000E+00        0.000000E+00   1   1"},
         // 99999999999 saturates to 2147483647, whose low 16 bits are -1: the
         // negated colour is then 1, a colour the entity did not give itself.
-        {"colour beyond 32 bits", {{0, "POINT"}, {62, "99999999999"}, {10, "1"}},
+        {"colour beyond 32 bits",
+         {{0, "POINT"}, {62, "99999999999"}, {10, "1"}},
          "         1.000000E+00        0.000000E+00        0.000000E+00   1   1"},
         // 65543 has the low 16 bits 7.
-        {"colour beyond 16 bits", {{0, "POINT"}, {62, "65543"}, {10, "1"}},
+        {"colour beyond 16 bits",
+         {{0, "POINT"}, {62, "65543"}, {10, "1"}},
          "         1.000000E+00        0.000000E+00        0.000000E+00   7   1"},
-        {"real overflow", {{0, "POINT"}, {10, "1e999"}, {20, "-1e999"}},
+        {"real overflow",
+         {{0, "POINT"}, {10, "1e999"}, {20, "-1e999"}},
          "                  INF                -INF        0.000000E+00   1   1"},
-        {"real underflow", {{0, "POINT"}, {10, "1e-999"}, {20, "4.9e-324"}},
+        {"real underflow",
+         {{0, "POINT"}, {10, "1e-999"}, {20, "4.9e-324"}},
          "         0.000000E+00       4.940656E-324        0.000000E+00   1   1"},
-        {"nan", {{0, "POINT"}, {10, "nan"}, {20, "2"}},
+        {"nan",
+         {{0, "POINT"}, {10, "nan"}, {20, "2"}},
          "                  NAN        2.000000E+00        0.000000E+00   1   1"},
     };
     for (const Case& c : cases) {
@@ -74,16 +81,18 @@ TEST(Limits, APartHoldsAtMost32767Points) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string& tx3 = r.files.at("IN.TX3");
     EXPECT_EQ(section(tx3, 0, "POINTS").front(), "**** POINTS 32767");
-    EXPECT_EQ(section(tx3, 0, "LINES"), (std::vector<std::string>{"**** LINES      1", "          1         2   1   1 0"}));
+    EXPECT_EQ(section(tx3, 0, "LINES"),
+              (std::vector<std::string>{"**** LINES      1", "          1         2   1   1 0"}));
     EXPECT_EQ(count(r.err, "\nERROR: part full: points\n"), 1u);
 }
 
 TEST(Limits, ManyLayersAreNumberedInLinearTimeAndCappedAt32767) {
     Groups layers;
     const int n = 200000;
-    for (int i = 0; i < n; ++i) layers.insert(layers.end(), {{0, "LAYER"}, {2, std::string("L").append(std::to_string(i))}, {62, "3"}});
-    Groups entities = {{0, "POINT"}, {8, "L32766"}, {10, "1"}, {0, "POINT"}, {8, "L40000"}, {10, "2"},
-                       {0, "POINT"}, {8, "NEW"}, {10, "3"}};
+    for (int i = 0; i < n; ++i)
+        layers.insert(layers.end(), {{0, "LAYER"}, {2, std::string("L").append(std::to_string(i))}, {62, "3"}});
+    Groups entities = {{0, "POINT"}, {8, "L32766"}, {10, "1"},  {0, "POINT"}, {8, "L40000"},
+                       {10, "2"},    {0, "POINT"},  {8, "NEW"}, {10, "3"}};
     auto start = std::chrono::steady_clock::now();
     RunResult r = convert(drawing(layers, {}, entities));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -101,7 +110,8 @@ TEST(Limits, ManyLayersAreNumberedInLinearTimeAndCappedAt32767) {
 TEST(Limits, ManySkippedTypesAreReportedOnceEachInLinearTime) {
     Groups entities;
     const int n = 200000;
-    for (int i = 0; i < n; ++i) entities.insert(entities.end(), {{0, std::string("T").append(std::to_string(i))}, {8, "0"}});
+    for (int i = 0; i < n; ++i)
+        entities.insert(entities.end(), {{0, std::string("T").append(std::to_string(i))}, {8, "0"}});
     entities.insert(entities.end(), {{0, "T0"}, {8, "0"}, {0, std::string("T").append(std::to_string(n - 1))}});
     auto start = std::chrono::steady_clock::now();
     RunResult r = convert(drawing({}, {}, entities));

@@ -21,12 +21,37 @@ std::string printf_of(const char* format, double v) {
 }
 
 std::vector<double> values_to_try() {
-    std::vector<double> values = {0.0, -0.0, 1.5, -2.0, 0.1, 1e-5, 5e-6, 4.9999949999e-6, 0.000005, 0.0000049999,
-                                  123456.0, 999999.5, 9.9999995, 9.99999949, 1e100, -1e300, 1.7976931348623157e308,
-                                  5e-324, 2.2250738585072014e-308, 6.123233995736766e-17, 0.125, 2.5, 0.5e-5,
-                                  1.0000005, 1.0000015, 1.0000025, std::nextafter(1.0000005, 0.0),
-                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                                  std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.5,
+                                  -2.0,
+                                  0.1,
+                                  1e-5,
+                                  5e-6,
+                                  4.9999949999e-6,
+                                  0.000005,
+                                  0.0000049999,
+                                  123456.0,
+                                  999999.5,
+                                  9.9999995,
+                                  9.99999949,
+                                  1e100,
+                                  -1e300,
+                                  1.7976931348623157e308,
+                                  5e-324,
+                                  2.2250738585072014e-308,
+                                  6.123233995736766e-17,
+                                  0.125,
+                                  2.5,
+                                  0.5e-5,
+                                  1.0000005,
+                                  1.0000015,
+                                  1.0000025,
+                                  std::nextafter(1.0000005, 0.0),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  -std::numeric_limits<double>::quiet_NaN()};
     std::mt19937_64 rng(20261222);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     std::uniform_int_distribution<int> exponent(-30, 30);
@@ -47,8 +72,9 @@ std::vector<double> values_to_try() {
         values.push_back(std::nextafter(v, 1e300));
         values.push_back(std::stod(std::to_string(digits(rng) % 100000) + "." + std::to_string(digits(rng) % 1000)));
     }
-    for (double v : {27.0, 38.5, 1.0, 0.1, 1e-16, 9.999999e-17, 1e28, 9.999999e28, 1e29, 5e-17, 1234567.0, 12345678.0,
-                     1e-15, 9.999999e-16, 1.000001e-15, 9.999999e27, 9999999.0, 9999999.5, 99999995.0, 0.99999995})
+    for (double v : {27.0,         38.5,        1.0,       0.1,       1e-16,      9.999999e-17, 1e28,
+                     9.999999e28,  1e29,        5e-17,     1234567.0, 12345678.0, 1e-15,        9.999999e-16,
+                     1.000001e-15, 9.999999e27, 9999999.0, 9999999.5, 99999995.0, 0.99999995})
         values.push_back(v), values.push_back(-v);
     std::uniform_int_distribution<uint64_t> bits;
     for (int i = 0; i < 5000; ++i) {
@@ -71,9 +97,23 @@ TEST(NumberFormat, RealsMatchPrintf) {
 }
 
 TEST(NumberFormat, IntegersMatchPrintf) {
-    const int64_t values[] = {0,      1,       -1,         7,          263,           -32767,
-                              -32768, 32767,   196611,     6291459,    2147483647,    -2147483648LL,
-                              INT64_MAX, INT64_MIN, 999999999, 1000000000, -1000000000000LL};
+    const int64_t values[] = {0,
+                              1,
+                              -1,
+                              7,
+                              263,
+                              -32767,
+                              -32768,
+                              32767,
+                              196611,
+                              6291459,
+                              2147483647,
+                              -2147483648LL,
+                              INT64_MAX,
+                              INT64_MIN,
+                              999999999,
+                              1000000000,
+                              -1000000000000LL};
     for (int width : {1, 3, 6, 7, 10, 24}) {
         for (int64_t v : values) {
             std::string s;

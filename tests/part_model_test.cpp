@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -29,17 +29,24 @@ namespace {
 // below also fixes their order).
 static_assert(std::is_same_v<decltype(point_rec::x), double> && std::is_same_v<decltype(point_rec::y), double> &&
               std::is_same_v<decltype(point_rec::z), double>);
-static_assert(std::is_same_v<decltype(point_rec::layer), int16_t> && std::is_same_v<decltype(point_rec::colour), int16_t>);
+static_assert(std::is_same_v<decltype(point_rec::layer), int16_t> &&
+              std::is_same_v<decltype(point_rec::colour), int16_t>);
 static_assert(std::is_same_v<decltype(line_rec::start), int16_t> && std::is_same_v<decltype(line_rec::end), int16_t> &&
-              std::is_same_v<decltype(line_rec::layer), int16_t> && std::is_same_v<decltype(line_rec::colour), int16_t>);
-static_assert(std::is_same_v<decltype(plane_rec::first), int16_t> && std::is_same_v<decltype(plane_rec::second), int16_t> &&
-              std::is_same_v<decltype(plane_rec::layer), int16_t> && std::is_same_v<decltype(plane_rec::colour), int16_t>);
+              std::is_same_v<decltype(line_rec::layer), int16_t> &&
+              std::is_same_v<decltype(line_rec::colour), int16_t>);
+static_assert(std::is_same_v<decltype(plane_rec::first), int16_t> &&
+              std::is_same_v<decltype(plane_rec::second), int16_t> &&
+              std::is_same_v<decltype(plane_rec::layer), int16_t> &&
+              std::is_same_v<decltype(plane_rec::colour), int16_t>);
 static_assert(std::is_same_v<decltype(circle_rec::points), int16_t[5]> &&
-              std::is_same_v<decltype(circle_rec::layer), int16_t> && std::is_same_v<decltype(circle_rec::colour), int16_t>);
-static_assert(std::is_same_v<decltype(sub_rec::sub_num), int16_t> && std::is_same_v<decltype(sub_rec::file_num), int16_t> &&
+              std::is_same_v<decltype(circle_rec::layer), int16_t> &&
+              std::is_same_v<decltype(circle_rec::colour), int16_t>);
+static_assert(std::is_same_v<decltype(sub_rec::sub_num), int16_t> &&
+              std::is_same_v<decltype(sub_rec::file_num), int16_t> &&
               std::is_same_v<decltype(sub_rec::name), char[9]> && std::is_same_v<decltype(sub_rec::point), int16_t> &&
               std::is_same_v<decltype(sub_rec::matrix), double[9]>);
-static_assert(std::is_same_v<decltype(curve_rec::layer), int16_t> && std::is_same_v<decltype(curve_rec::colour), int16_t> &&
+static_assert(std::is_same_v<decltype(curve_rec::layer), int16_t> &&
+              std::is_same_v<decltype(curve_rec::colour), int16_t> &&
               std::is_same_v<decltype(curve_vertex::point), int16_t>);
 static_assert(std::is_same_v<decltype(PartModel::point_count), int16_t> &&
               std::is_same_v<decltype(PartModel::line_count), int16_t> &&
@@ -99,16 +106,22 @@ TEST_F(PartModelTest, AddPointMergesWithinTheTolerance) {
         {"tolerance 0: 0 and -0 are the same place", 0.0, {{0, 0, 0}, {-0.0, -0.0, -0.0}}, {1, 1}, 1},
         {"tolerance 0: 0.1 + 0.2 is not 0.3", 0.0, {{0.1 + 0.2, 0, 0}, {0.3, 0, 0}}, {1, 2}, 2},
         {"tolerance 0.5: only the second point is near", 0.5, {{0, 0, 0}, {1, 0, 0}, {0.6, 0, 0}}, {1, 2, 2}, 2},
-        {"tolerance 1: the first point within wins over a nearer later one", 1.0,
-         {{0, 0, 0}, {1.5, 0, 0}, {0.9, 0, 0}}, {1, 2, 1}, 2},
+        {"tolerance 1: the first point within wins over a nearer later one",
+         1.0,
+         {{0, 0, 0}, {1.5, 0, 0}, {0.9, 0, 0}},
+         {1, 2, 1},
+         2},
         {"a distance equal to the tolerance merges", 0.5, {{0, 0, 0}, {0.5, 0, 0}, {0, -0.5, 0}}, {1, 1, 1}, 1},
         {"a distance equal to the tolerance merges, 3-4-5", 5.0, {{1, 1, 1}, {4, 5, 1}, {1, 4, 5}}, {1, 1, 1}, 1},
         {"just beyond the tolerance does not merge", 0.5, {{0, 0, 0}, {std::nextafter(0.5, 1.0), 0, 0}}, {1, 2}, 2},
         {"a negative tolerance never merges", -1.0, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}, {1, 2, 3}, 3},
         {"NaN is within no distance", 0.0, {{kNaN, 0, 0}, {kNaN, 0, 0}}, {1, 2}, 2},
         {"infinite coordinates are no distance 0 apart", 0.0, {{kInf, 0, 0}, {kInf, 0, 0}}, {1, 2}, 2},
-        {"an infinite tolerance merges every finite point into the first", kInf,
-         {{0, 0, 0}, {1e308, 0, 0}, {-1e308, 5, 5}}, {1, 1, 1}, 1},
+        {"an infinite tolerance merges every finite point into the first",
+         kInf,
+         {{0, 0, 0}, {1e308, 0, 0}, {-1e308, 5, 5}},
+         {1, 1, 1},
+         1},
     };
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,7 +189,7 @@ TEST_F(PartModelTest, AddLineStoresBothEndsAndCountsTheLine) {
 
 TEST_F(PartModelTest, AddPlaneAndAddCircleStoreWithoutCounting) {
     PartModel& m = make();
-    EXPECT_EQ(m.add_plane(65537, -1), 1);      // low 16 bits: 1 and -1
+    EXPECT_EQ(m.add_plane(65537, -1), 1);       // low 16 bits: 1 and -1
     EXPECT_EQ(m.add_plane(70000, 0x18000), 1);  // 4464 and -32768
     ASSERT_EQ(m.planes.size(), 2u);
     EXPECT_EQ(m.planes[0].first, 1);
@@ -363,10 +376,14 @@ TEST_F(PartModelTest, StoreWithoutMemoryLeavesTheListsAsTheyWere) {
         {"add_plane", 1, [](PartModel& m) { return m.add_plane(1, 1); }, 1, 0, 0, 0, 0, 0},
         {"add_circle", 1, [](PartModel& m) { return m.add_circle(1, 1, 1, 0, 0); }, 1, 0, 0, 0, 0, 0},
         {"add_sub, its point", 1, [](PartModel& m) { return m.add_sub(1, 0, 0, kIdentity, 2, "B"); }, 1, 0, 0, 0, 0, 0},
-        {"add_sub, the record", 2, [](PartModel& m) { return m.add_sub(1, 0, 0, kIdentity, 2, "B"); }, 2, 0, 0, 0, 0, 0},
-        {"add_sub at a stored point", 1, [](PartModel& m) { return m.add_sub(9, 9, 9, kIdentity, 2, "B"); }, 1, 0, 0, 0, 0, 0},
-        {"add_text, its point", 1, [](PartModel& m) { return m.add_text(1, 0, 0, kIdentity, 3, 'C', 1); }, 1, 0, 0, 0, 0, 0},
-        {"add_text, the record", 2, [](PartModel& m) { return m.add_text(1, 0, 0, kIdentity, 3, 'C', 1); }, 2, 0, 0, 0, 0, 0},
+        {"add_sub, the record", 2, [](PartModel& m) { return m.add_sub(1, 0, 0, kIdentity, 2, "B"); }, 2, 0, 0, 0, 0,
+         0},
+        {"add_sub at a stored point", 1, [](PartModel& m) { return m.add_sub(9, 9, 9, kIdentity, 2, "B"); }, 1, 0, 0, 0,
+         0, 0},
+        {"add_text, its point", 1, [](PartModel& m) { return m.add_text(1, 0, 0, kIdentity, 3, 'C', 1); }, 1, 0, 0, 0,
+         0, 0},
+        {"add_text, the record", 2, [](PartModel& m) { return m.add_text(1, 0, 0, kIdentity, 3, 'C', 1); }, 2, 0, 0, 0,
+         0, 0},
         {"add_curve_rec", 1, [](PartModel& m) { return m.add_curve_rec(); }, 1, 0, 0, 0, 0, 0},
     };
     for (const MemoryCase& c : cases) {
@@ -437,9 +454,15 @@ TEST(PartModelConversion, TolerancesShowInThePointAndLineSections) {
     };
     const Groups body = concat({line("0", "1.5"), line("0.9", "3", {{62, "5"}}), line("3", "3")});
     const std::vector<Case> cases = {
-        {{}, {"          1         2   1   1 0", "          3         4   5   1 0", "          4         4   1   1 0"}, 4},
-        {{"-t", "1"}, {"          1         2   1   1 0", "          1         3   5   1 0", "          3         3   1   1 0"}, 3},
-        {{"-t", "-1"}, {"          1         2   1   1 0", "          3         4   5   1 0", "          5         6   1   1 0"}, 6},
+        {{},
+         {"          1         2   1   1 0", "          3         4   5   1 0", "          4         4   1   1 0"},
+         4},
+        {{"-t", "1"},
+         {"          1         2   1   1 0", "          1         3   5   1 0", "          3         3   1   1 0"},
+         3},
+        {{"-t", "-1"},
+         {"          1         2   1   1 0", "          3         4   5   1 0", "          5         6   1   1 0"},
+         6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.empty() ? "default" : c.options[1]);
@@ -458,7 +481,8 @@ TEST(PartModelConversion, TolerancesShowInThePointAndLineSections) {
 }
 
 TEST(PartModelConversion, PointNumbersStartAtOneInEveryPart) {
-    const Groups block = concat({{{0, "BLOCK"}, {2, "B"}, {10, "0"}, {20, "0"}, {30, "0"}}, line("7", "1"), {{0, "ENDBLK"}}});
+    const Groups block =
+        concat({{{0, "BLOCK"}, {2, "B"}, {10, "0"}, {20, "0"}, {30, "0"}}, line("7", "1"), {{0, "ENDBLK"}}});
     RunResult r = convert(drawing({}, block, concat({line("1", "2"), line("3", "7")})));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string& tx3 = r.files.at("IN.TX3");

@@ -58,7 +58,8 @@ private:
 
 // A part model with nothing but the point list in use.
 struct Model {
-    explicit Model(double tolerance) : status(console, budget), settings{tolerance, "", "OUT"}, model(status, budget, settings) {}
+    explicit Model(double tolerance)
+        : status(console, budget), settings{tolerance, "", "OUT"}, model(status, budget, settings) {}
 
     MemoryConsole console;
     AllocBudget budget;
@@ -103,21 +104,25 @@ public:
                 return static_cast<double>(static_cast<int>(below(9)) - 4) * step_;
             }
             case kUniform: {
-                const double range = (std::isfinite(tolerance_) && tolerance_ > 0.0 && tolerance_ < 1e300)
-                                         ? tolerance_ * 8.0
-                                         : 10.0;
+                const double range =
+                    (std::isfinite(tolerance_) && tolerance_ > 0.0 && tolerance_ < 1e300) ? tolerance_ * 8.0 : 10.0;
                 return (unit() * 2.0 - 1.0) * range;
             }
-            case kAnyBits:
-                return std::bit_cast<double>(bits());
+            case kAnyBits: return std::bit_cast<double>(bits());
             case kZeros: {
                 static constexpr double kValues[] = {0.0, -0.0, 0.0, -0.0, 1.0, -1.0};
                 return kValues[below(std::size(kValues))];
             }
             case kTiny: {
-                static const double kBases[] = {1e-300, kDenormMin, std::ldexp(1.0, -480), std::ldexp(1.0, -537),
-                                                std::ldexp(1.0, -538), std::sqrt(kDenormMin),
-                                                std::ldexp(1.0, -500), std::ldexp(1.0, -1022), 0.0};
+                static const double kBases[] = {1e-300,
+                                                kDenormMin,
+                                                std::ldexp(1.0, -480),
+                                                std::ldexp(1.0, -537),
+                                                std::ldexp(1.0, -538),
+                                                std::sqrt(kDenormMin),
+                                                std::ldexp(1.0, -500),
+                                                std::ldexp(1.0, -1022),
+                                                0.0};
                 double v = kBases[below(std::size(kBases))];
                 // A few representable steps either way, sometimes scaled.
                 int steps = static_cast<int>(below(7)) - 3;
@@ -128,7 +133,7 @@ public:
                 return sign() * v;
             }
             case kHuge: {
-                static constexpr double kBases[] = {1e300, 1e308, -1e308, kMax, -kMax, 1e154, 1.3407807929942596e154,
+                static constexpr double kBases[] = {1e300,  1e308, -1e308, kMax, -kMax, 1e154, 1.3407807929942596e154,
                                                     0.5e308};
                 double v = kBases[below(std::size(kBases))];
                 // Where the cells of at least four tolerances run out (2^50
@@ -136,7 +141,8 @@ public:
                 // points far out change the magnitude of their own cells.
                 const double edge = std::ldexp(4.0 * std::fmax(tolerance_, std::ldexp(1.0, -500)), 50);
                 if (std::isfinite(tolerance_) && tolerance_ > 0.0 && std::isfinite(edge) && coin(2)) {
-                    const double base = coin(2) ? edge : std::ldexp(1.0, std::ilogb(edge) + 1 + static_cast<int>(below(3)));
+                    const double base =
+                        coin(2) ? edge : std::ldexp(1.0, std::ilogb(edge) + 1 + static_cast<int>(below(3)));
                     v = sign() * (base + (static_cast<double>(below(5)) - 2.0) * 0.6 * tolerance_);
                 }
                 int steps = static_cast<int>(below(5)) - 2;
@@ -149,8 +155,7 @@ public:
                 return kValues[below(std::size(kValues))];
             }
             case kMixed:
-            default:
-                return coordinate(static_cast<Kind>(below(kMixed)));
+            default: return coordinate(static_cast<Kind>(below(kMixed)));
         }
     }
 
@@ -165,15 +170,9 @@ public:
                 case 1:
                     if (std::isfinite(tolerance_)) p[axis] += sign() * tolerance_;
                     break;
-                case 2:
-                    p[axis] += sign() * step_;
-                    break;
-                case 3:
-                    p[axis] = std::nextafter(p[axis], coin(2) ? kInf : -kInf);
-                    break;
-                default:
-                    p[axis] = coordinate(kind);
-                    break;
+                case 2: p[axis] += sign() * step_; break;
+                case 3: p[axis] = std::nextafter(p[axis], coin(2) ? kInf : -kInf); break;
+                default: p[axis] = coordinate(kind); break;
             }
             return p;
         }
@@ -188,9 +187,25 @@ private:
 };
 
 const std::vector<double>& tolerances() {
-    static const std::vector<double> values = {
-        0.0, -0.0, 1e-300, kDenormMin, 1e-160, std::ldexp(1.0, -500), std::ldexp(1.0, -499) * 0.75, 1e-9, 1e-7,
-        0.01, 0.5, 1.0, 1e154, 1e300, kMax, kInf, -1.0, -kInf, kNaN};
+    static const std::vector<double> values = {0.0,
+                                               -0.0,
+                                               1e-300,
+                                               kDenormMin,
+                                               1e-160,
+                                               std::ldexp(1.0, -500),
+                                               std::ldexp(1.0, -499) * 0.75,
+                                               1e-9,
+                                               1e-7,
+                                               0.01,
+                                               0.5,
+                                               1.0,
+                                               1e154,
+                                               1e300,
+                                               kMax,
+                                               kInf,
+                                               -1.0,
+                                               -kInf,
+                                               kNaN};
     return values;
 }
 
@@ -216,8 +231,9 @@ bool compare_one_set(double tolerance, Source::Kind kind, uint64_t seed, int cou
         const int expected = reference.add(p[0], p[1], p[2]);
         const int got = m.model.add_point(p[0], p[1], p[2]);
         if (got != expected) {
-            ADD_FAILURE() << "call " << i << " of set (kind " << kind << ", seed " << seed << "): " << describe(tolerance, p)
-                          << ": index gave " << got << ", first match is " << expected;
+            ADD_FAILURE() << "call " << i << " of set (kind " << kind << ", seed " << seed
+                          << "): " << describe(tolerance, p) << ": index gave " << got << ", first match is "
+                          << expected;
             return false;
         }
     }
@@ -242,7 +258,8 @@ TEST(PointIndexRandomized, MatchesTheFirstMatchWalkOnManyPointSets) {
             for (uint64_t seed = 1; seed <= 6; ++seed) {
                 const uint64_t mixed_seed = seed * 1000003u + t * 7919u + static_cast<uint64_t>(kind) * 104729u;
                 const int count = 120 + static_cast<int>(mixed_seed % 240);
-                if (!compare_one_set(tolerances()[t], static_cast<Source::Kind>(kind), mixed_seed, count, seed % 2 == 0))
+                if (!compare_one_set(tolerances()[t], static_cast<Source::Kind>(kind), mixed_seed, count,
+                                     seed % 2 == 0))
                     return;
             }
         }
@@ -276,35 +293,53 @@ TEST(PointIndexRandomized, MatchesOnBoundaryCases) {
     const double close = std::ldexp(0.35, -537);  // twice this squares to 0.49 of the smallest double: 0
     const double apart = std::ldexp(0.36, -537);  // twice this squares to 0.52 of it: not 0
     const std::vector<Case> cases = {
-        {"exactly the tolerance apart on each axis", 0.5,
+        {"exactly the tolerance apart on each axis",
+         0.5,
          {{0, 0, 0}, {0.5, 0, 0}, {0, 0.5, 0}, {0, 0, -0.5}, {1.0, 0, 0}, {0.25, 0.25, 0.25}}},
         {"3-4-5 at the tolerance", 0.5, {{0, 0, 0}, {0.3, 0.4, 0}, {-0.3, 0, 0.4}, {0.3 + 0.3, 0.8, 0}}},
         {"0.1 + 0.2 against 0.3", 0.0, {{0.1 + 0.2, 0, 0}, {0.3, 0, 0}, {0.30000000000000004, 0, 0}}},
         {"0.1 + 0.2 against 0.3 within a tiny tolerance", 1e-300, {{0.3, 0, 0}, {0.1 + 0.2, 0, 0}}},
         {"signed zeros", 0.0, {{-0.0, 0.0, -0.0}, {0.0, -0.0, 0.0}, {-0.0, -0.0, -0.0}}},
-        {"squares underflow to 0 near 2^-537", 0.0,
+        {"squares underflow to 0 near 2^-537",
+         0.0,
          {{t537, 0, 0}, {0, 0, 0}, {-t537, t537, -t537}, {2 * t537, 0, 0}, {std::sqrt(kDenormMin), 0, 0}}},
-        {"around 2^-480", 0.0,
-         {{t480, 0, 0}, {std::nextafter(t480, 0.0), 0, 0}, {std::nextafter(t480, 1.0), 0, 0}, {0, 0, 0}, {-t480, 0, 0}}},
+        {"around 2^-480",
+         0.0,
+         {{t480, 0, 0},
+          {std::nextafter(t480, 0.0), 0, 0},
+          {std::nextafter(t480, 1.0), 0, 0},
+          {0, 0, 0},
+          {-t480, 0, 0}}},
         {"denormals", kDenormMin, {{kDenormMin, 0, 0}, {0, 0, 0}, {-kDenormMin, kDenormMin, 0}, {1e-300, 0, 0}}},
-        {"huge values whose differences overflow", 1e300,
+        {"huge values whose differences overflow",
+         1e300,
          {{1e308, 0, 0}, {-1e308, 0, 0}, {1e308, 1e308, 1e308}, {kMax, 0, 0}, {std::nextafter(kMax, 0.0), 0, 0}}},
-        {"infinite tolerance", kInf,
+        {"infinite tolerance",
+         kInf,
          {{kInf, 0, 0}, {kInf, 0, 0}, {1e308, 0, 0}, {-1e308, 0, 0}, {kNaN, 0, 0}, {-kInf, 1, 1}}},
         {"infinite tolerance, finite first", kInf, {{1, 2, 3}, {kInf, 0, 0}, {-kInf, -kInf, -kInf}, {kNaN, 1, 1}}},
-        {"infinities with a finite tolerance", 1.0,
+        {"infinities with a finite tolerance",
+         1.0,
          {{kInf, 0, 0}, {kInf, 0, 0}, {0, 0, 0}, {-kInf, kInf, 0}, {kInf, 0.5, 0}, {1e300, 0, 0}}},
         {"NaN never merges", 0.5, {{kNaN, 0, 0}, {kNaN, 0, 0}, {0, 0, 0}, {0, kNaN, 0}, {0, 0, 0}}},
-        {"tolerance too small for the cell width", 1e-160,
+        {"tolerance too small for the cell width",
+         1e-160,
          {{0, 0, 0}, {1e-160, 0, 0}, {2e-160, 0, 0}, {1e-160, 1e-160, 0}, {t537, 0, 0}}},
         {"a later, nearer point does not win", 1.0, {{0, 0, 0}, {1.5, 0, 0}, {0.9, 0, 0}, {1.0, 0, 0}, {2.5, 0, 0}}},
         // Tiny coordinates on either side of a border of their cells (at 1.5
         // cells of 2^-535), just close enough for their difference to square
         // to 0, and just not.
-        {"tiny coordinates across a cell border", 0.0,
-         {{tiny_border - close, 0, 0}, {tiny_border + close, 0, 0}, {0, tiny_border + close, 0},
-          {0, tiny_border - close, 0}, {0, 0, -tiny_border + close}, {0, 0, -tiny_border - close},
-          {-tiny_border - apart, 0, 0}, {-tiny_border + apart, 0, 0}, {tiny_border - close, tiny_border + close, 0},
+        {"tiny coordinates across a cell border",
+         0.0,
+         {{tiny_border - close, 0, 0},
+          {tiny_border + close, 0, 0},
+          {0, tiny_border + close, 0},
+          {0, tiny_border - close, 0},
+          {0, 0, -tiny_border + close},
+          {0, 0, -tiny_border - close},
+          {-tiny_border - apart, 0, 0},
+          {-tiny_border + apart, 0, 0},
+          {tiny_border - close, tiny_border + close, 0},
           {tiny_border + close, tiny_border - close, 0}}},
     };
     for (const Case& c : cases) {

@@ -113,10 +113,7 @@ TEST_F(StatusLineTest, SequencesOfCalls) {
          {msg(a40), msg(rep(39, 'b'))},
          a40 + bs(40) + rep(39, 'b'),
          rep(39, 'b')},
-        {"78 characters after a short text",
-         {msg("ab"), msg(t78)},
-         "ab" + bs(2) + t78,
-         t78},
+        {"78 characters after a short text", {msg("ab"), msg(t78)}, "ab" + bs(2) + t78, t78},
         {"newline ends the line and stands alone",
          {msg("Part"), nl("Entities section"), msg("Line")},
          "Part\nEntities section\nLine",
@@ -147,7 +144,9 @@ TEST_F(StatusLineTest, SequencesOfCalls) {
          "Part\nParts",
          "Parts"},
         {"skipping twice", {skip("SOLID"), skip("SOLID"), skip("SOLID")}, "skipping SOLIDs", "skipping SOLIDs"},
-        {"skipping names that differ in case", {skip("Solid"), skip("SOLID")}, "skipping Solid,skipping SOLID",
+        {"skipping names that differ in case",
+         {skip("Solid"), skip("SOLID")},
+         "skipping Solid,skipping SOLID",
          "skipping Solid,skipping SOLID"},
     };
     for (const LineCase& c : cases) {
@@ -209,8 +208,10 @@ struct Terminal {
                 rows.emplace_back();
                 cursor = 0;
             } else if (c == '\b') {
-                if (cursor == 0) fault = "backspace in the first column";
-                else --cursor;
+                if (cursor == 0)
+                    fault = "backspace in the first column";
+                else
+                    --cursor;
             } else {
                 if (cursor >= 79) fault = "character written beyond column 79";
                 std::string& row = rows.back();
@@ -223,8 +224,15 @@ struct Terminal {
 
 TEST(StatusLineProperty, LongRandomRunStaysWithin79ColumnsAndMatchesTheScreen) {
     std::mt19937 rng(79);
-    const std::vector<std::string> pool = {"Part", "Line", "Circle", "Plane", "Polyline", "Writing points",
-                                           "Writing subparts", "WALLS", "DOORS_AND_WINDOWS_OF_THE_GROUND_FLOOR"};
+    const std::vector<std::string> pool = {"Part",
+                                           "Line",
+                                           "Circle",
+                                           "Plane",
+                                           "Polyline",
+                                           "Writing points",
+                                           "Writing subparts",
+                                           "WALLS",
+                                           "DOORS_AND_WINDOWS_OF_THE_GROUND_FLOOR"};
     MemoryConsole console;
     AllocBudget budget;
     StatusLine status(console, budget);
@@ -243,11 +251,16 @@ TEST(StatusLineProperty, LongRandomRunStaysWithin79ColumnsAndMatchesTheScreen) {
         } else if (pick < 93) {
             text = "\n" + pool[rng() % pool.size()];
         }
-        if (pick < 93) status.message(text);
-        else if (pick < 95) status.newline(pool[rng() % pool.size()]);
-        else if (pick < 96) status.error("zero radius");
-        else if (pick < 97) status.mem_err();
-        else status.skipping(rng() % 2 ? "SOLID" : "TRACE");
+        if (pick < 93)
+            status.message(text);
+        else if (pick < 95)
+            status.newline(pool[rng() % pool.size()]);
+        else if (pick < 96)
+            status.error("zero radius");
+        else if (pick < 97)
+            status.mem_err();
+        else
+            status.skipping(rng() % 2 ? "SOLID" : "TRACE");
 
         const std::string& all = console.err_text();
         const std::string fresh = all.substr(written);

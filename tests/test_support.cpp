@@ -144,15 +144,11 @@ std::string circle_line(int p1, int p2, int p3, int p4, int p5, int colour, int 
     return formatted(" %10d%10d%10d%10d%10d %3d %3d", p1, p2, p3, p4, p5, colour, layer);
 }
 
-std::string face_line(int colour, int layer) {
-    return formatted(" %6d", static_cast<int16_t>(colour + 256 * layer));
-}
+std::string face_line(int colour, int layer) { return formatted(" %6d", static_cast<int16_t>(colour + 256 * layer)); }
 
 std::string pair_line(int first, int second) { return formatted(" %6d %6d", first, second); }
 
-std::string section_header(const char* format, std::size_t count) {
-    return formatted(format, static_cast<int>(count));
-}
+std::string section_header(const char* format, std::size_t count) { return formatted(format, static_cast<int>(count)); }
 
 Lines with_header(const char* format, const Lines& entries) {
     Lines all{section_header(format, entries.size())};

@@ -16,8 +16,8 @@ namespace tarnex::test {
 
 struct RunResult {
     int status = -1;
-    std::string err;  // standard error stream
-    std::string out;  // standard output stream
+    std::string err;                           // standard error stream
+    std::string out;                           // standard output stream
     std::map<std::string, std::string> files;  // every file after the run, inputs included
 };
 

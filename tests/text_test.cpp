@@ -65,8 +65,8 @@ TEST(GetAscii, SymbolTable) {
 }
 
 TEST(Text, ExampleAB12) {
-    RunResult r = with_symbols({{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "10"}, {41, "1"},
-                                {50, "0"}, {1, "AB 12"}});
+    RunResult r = with_symbols(
+        {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "10"}, {41, "1"}, {50, "0"}, {1, "AB 12"}});
     ASSERT_EQ(r.status, 0) << r.err;
     // Row 2 begins with -h' times sin 0, a negative zero, written with its sign.
     const std::string m =
@@ -155,9 +155,8 @@ TEST(Text, Rotation90RunsAlongY) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string m =
         "    0.00000    0.10000    0.00000   -0.10000    0.00000    0.00000    0.00000    0.00000    0.10000";
-    EXPECT_EQ(database(r, "SUBPAR"),
-              (Lines{"**** SUBPAR     2", m, "   1 A        2228227       1     257", m,
-                     "   1 B        2293763       2     257"}));
+    EXPECT_EQ(database(r, "SUBPAR"), (Lines{"**** SUBPAR     2", m, "   1 A        2228227       1     257", m,
+                                            "   1 B        2293763       2     257"}));
     Lines points = database(r, "POINTS");
     ASSERT_EQ(points.size(), 3u);
     EXPECT_EQ(points[1], point_line(1, 2, 0));
@@ -174,10 +173,20 @@ TEST(Text, StartsFromTheDefaultLayerAndColour) {
     RunOptions options;
     options.args = {"-s", "FONT", "IN.DXF"};
     RunResult r = convert(drawing(layers, {},
-                                  {{0, "LINE"}, {8, "L2"}, {62, "5"}, {10, "1"}, {11, "2"},
-                                   {0, "TEXT"}, {10, "3"}, {62, "9"}, {1, "A"},
+                                  {{0, "LINE"},
+                                   {8, "L2"},
+                                   {62, "5"},
+                                   {10, "1"},
+                                   {11, "2"},
+                                   {0, "TEXT"},
+                                   {10, "3"},
+                                   {62, "9"},
+                                   {1, "A"},
                                    // Group 8 gives the layer's colour; the layer number stays the default.
-                                   {0, "TEXT"}, {8, "L2"}, {10, "4"}, {1, "A"}}),
+                                   {0, "TEXT"},
+                                   {8, "L2"},
+                                   {10, "4"},
+                                   {1, "A"}}),
                           options);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(database(r, "POINTS"), (Lines{"**** POINTS     4", point_line(1, 0, 0, 5, 2), point_line(2, 0, 0, 5, 2),
@@ -188,8 +197,18 @@ TEST(Text, InsideABlockTheBasePointIsSubtracted) {
     RunOptions options;
     options.args = {"-s", "FONT", "IN.DXF"};
     RunResult r = convert(drawing({},
-                                  {{0, "BLOCK"}, {2, "LABEL"}, {10, "10"}, {20, "20"}, {30, "30"}, {0, "TEXT"},
-                                   {10, "11"}, {20, "22"}, {30, "33"}, {40, "10"}, {1, "AB"}, {0, "ENDBLK"}},
+                                  {{0, "BLOCK"},
+                                   {2, "LABEL"},
+                                   {10, "10"},
+                                   {20, "20"},
+                                   {30, "30"},
+                                   {0, "TEXT"},
+                                   {10, "11"},
+                                   {20, "22"},
+                                   {30, "33"},
+                                   {40, "10"},
+                                   {1, "AB"},
+                                   {0, "ENDBLK"}},
                                   {}),
                           options);
     ASSERT_EQ(r.status, 0) << r.err;

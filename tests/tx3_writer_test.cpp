@@ -69,19 +69,31 @@ TEST(Tx3Writer, EmptyDrawingIsNineLinesAndNinetyFiveEmptyParts) {
 }
 
 TEST(Tx3Writer, PointLineAndLineLine) {
-    RunResult r = convert(entities_only({{0, "POINT"}, {62, "7"}, {10, "1.5"}, {20, "-2"}, {30, "0"},
-                                         {0, "LINE"}, {62, "7"}, {10, "3"}, {11, "4"}}));
+    RunResult r = convert(entities_only(
+        {{0, "POINT"}, {62, "7"}, {10, "1.5"}, {20, "-2"}, {30, "0"}, {0, "LINE"}, {62, "7"}, {10, "3"}, {11, "4"}}));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string& tx3 = r.files.at("IN.TX3");
     const Lines points = section(tx3, 0, "POINTS");
     ASSERT_EQ(points.size(), 4u);
     EXPECT_EQ(points[0], "**** POINTS     3");
-    EXPECT_EQ(points[1], " " "        1.500000E+00" "       -2.000000E+00" "        0.000000E+00" "   7" "   1");
+    EXPECT_EQ(points[1],
+              " "
+              "        1.500000E+00"
+              "       -2.000000E+00"
+              "        0.000000E+00"
+              "   7"
+              "   1");
     EXPECT_EQ(points[1].size(), 69u);
     const Lines lines = section(tx3, 0, "LINES");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "**** LINES      1");
-    EXPECT_EQ(lines[1], " " "         2" "         3" "   7" "   1" " 0");
+    EXPECT_EQ(lines[1],
+              " "
+              "         2"
+              "         3"
+              "   7"
+              "   1"
+              " 0");
     EXPECT_EQ(lines[1].size(), 31u);
 }
 
@@ -89,13 +101,15 @@ Groups face(const std::vector<std::array<const char*, 3>>& corners, const Groups
     Groups g = {{0, "3DFACE"}};
     g.insert(g.end(), attributes.begin(), attributes.end());
     for (int c = 0; c < 4; ++c)
-        for (int axis = 0; axis < 3; ++axis) g.push_back({10 * (axis + 1) + c, corners[static_cast<std::size_t>(c)][axis]});
+        for (int axis = 0; axis < 3; ++axis)
+            g.push_back({10 * (axis + 1) + c, corners[static_cast<std::size_t>(c)][axis]});
     return g;
 }
 
 TEST(Tx3Writer, FaceLinesCarryColourPlus256TimesLayerIn16Bits) {
     Groups layers;
-    for (int k = 1; k <= 128; ++k) layers.insert(layers.end(), {{0, "LAYER"}, {2, std::string("L").append(std::to_string(k))}, {62, "1"}});
+    for (int k = 1; k <= 128; ++k)
+        layers.insert(layers.end(), {{0, "LAYER"}, {2, std::string("L").append(std::to_string(k))}, {62, "1"}});
     const Groups entities = concat({
         face({{"0", "0", "0"}, {"1", "0", "0"}, {"1", "1", "0"}, {"0", "1", "0"}}, {{8, "L1"}, {62, "7"}}),
         face({{"5", "0", "0"}, {"6", "0", "0"}, {"6", "1", "0"}, {"5", "0", "0"}}, {{8, "L1"}, {62, "7"}}),
@@ -109,8 +123,19 @@ TEST(Tx3Writer, FaceLinesCarryColourPlus256TimesLayerIn16Bits) {
 }
 
 TEST(Tx3Writer, CircleLines) {
-    RunResult r = convert(entities_only({{0, "CIRCLE"}, {62, "3"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"},
-                                         {0, "ARC"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {50, "0"}, {51, "90"}}));
+    RunResult r = convert(entities_only({{0, "CIRCLE"},
+                                         {62, "3"},
+                                         {10, "0"},
+                                         {20, "0"},
+                                         {30, "0"},
+                                         {40, "1"},
+                                         {0, "ARC"},
+                                         {10, "0"},
+                                         {20, "0"},
+                                         {30, "0"},
+                                         {40, "1"},
+                                         {50, "0"},
+                                         {51, "90"}}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(section(r.files.at("IN.TX3"), 0, "CIRCLE"),
               (Lines{"**** CIRCLE     2", "          1         2         3         0         0   3   1",
@@ -134,7 +159,8 @@ TEST(Tx3Writer, SubpartLines) {
     Groups entities;
     for (int x = 1; x <= 11; ++x) entities.insert(entities.end(), {{0, "POINT"}, {10, std::to_string(x)}});
     entities.insert(entities.end(), {{0, "DIMENSION"}, {2, "DOOR"}});
-    const Groups blocks = concat({{{0, "BLOCK"}, {2, "WINDOW"}, {0, "ENDBLK"}}, {{0, "BLOCK"}, {2, "DOOR"}, {0, "ENDBLK"}}});
+    const Groups blocks =
+        concat({{{0, "BLOCK"}, {2, "WINDOW"}, {0, "ENDBLK"}}, {{0, "BLOCK"}, {2, "DOOR"}, {0, "ENDBLK"}}});
     struct Case {
         std::vector<std::string> options;
         std::string reference;
@@ -150,7 +176,8 @@ TEST(Tx3Writer, SubpartLines) {
 
 // Part 96 is the last of the main file, part 97 the first of the first continuation file.
 TEST(Tx3Writer, SubpartNumbersAcrossFiles) {
-    const Groups entities = {{0, "DIMENSION"}, {2, "B095"}, {0, "DIMENSION"}, {2, "B096"}, {0, "DIMENSION"}, {2, "B001"}};
+    const Groups entities = {{0, "DIMENSION"}, {2, "B095"},      {0, "DIMENSION"},
+                             {2, "B096"},      {0, "DIMENSION"}, {2, "B001"}};
     RunResult r = convert(drawing({}, empty_blocks(96), entities));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(section(r.files.at("IN.TX3"), 0, "SUBPAR"),
@@ -180,7 +207,8 @@ TEST(Tx3Writer, SubfilListWithNinetyFiveAndNinetySixBlocks) {
         int blocks;
         Lines subfil;
     };
-    for (const Case& c : {Case{95, {"**** SUBFIL     1", " IN.DT3"}}, Case{96, {"**** SUBFIL     2", " IN.DT3", " IN1.DT3"}}}) {
+    for (const Case& c :
+         {Case{95, {"**** SUBFIL     1", " IN.DT3"}}, Case{96, {"**** SUBFIL     2", " IN.DT3", " IN1.DT3"}}}) {
         SCOPED_TRACE(c.blocks);
         RunResult r = convert(drawing({}, empty_blocks(c.blocks), {}));
         ASSERT_EQ(r.status, 0) << r.err;
@@ -191,10 +219,10 @@ TEST(Tx3Writer, SubfilListWithNinetyFiveAndNinetySixBlocks) {
 
 // Every entry of the entity table, in its order; ENDSEC ends the part.
 TEST(Tx3Writer, EntityLoopConvertsSkipsAndStops) {
-    const Groups body = {{0, "SEQEND"}, {0, "VERTEX"}, {10, "9"},    {0, "SOLID"}, {10, "9"},    {0, "line"},
-                         {10, "9"},     {0, "LINE"},   {10, "1"},    {11, "2"},    {0, "TEXT"},    {1, "AB"},
-                         {0, "SEQEND"}, {0, "POINT"},  {10, "3"},    {0, "ENDSEC"}, {0, "LINE"},   {10, "7"},
-                         {11, "8"}};
+    const Groups body = {{0, "SEQEND"}, {0, "VERTEX"}, {10, "9"},     {0, "SOLID"}, {10, "9"},
+                         {0, "line"},   {10, "9"},     {0, "LINE"},   {10, "1"},    {11, "2"},
+                         {0, "TEXT"},   {1, "AB"},     {0, "SEQEND"}, {0, "POINT"}, {10, "3"},
+                         {0, "ENDSEC"}, {0, "LINE"},   {10, "7"},     {11, "8"}};
     struct Case {
         std::vector<std::string> options;
         std::string skipped;
@@ -213,8 +241,8 @@ TEST(Tx3Writer, EntityLoopConvertsSkipsAndStops) {
         EXPECT_EQ(r.err.find("skipping ENDSEC"), std::string::npos);
     }
     // Without its ENDSEC the part ends with the input and is written all the same.
-    RunResult r = convert(dxf_text({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POINT"}, {10, "1"}, {0, "POINT"}, {10, "2"},
-                                    {0, "SEQEND"}}));
+    RunResult r = convert(
+        dxf_text({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POINT"}, {10, "1"}, {0, "POINT"}, {10, "2"}, {0, "SEQEND"}}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(section(r.files.at("IN.TX3"), 0, "POINTS").size(), 3u);
     EXPECT_EQ(part_lines(r.files.at("IN.TX3"), 95), (Lines{"Part name=\"        \"", "**** END        0"}));
@@ -224,8 +252,15 @@ TEST(Tx3Writer, EntityLoopConvertsSkipsAndStops) {
 // neither, takes them for its point, not what the previous part left.
 TEST(Tx3Writer, EveryPartStartsWithTheDefaultLayerAndColour) {
     const Groups layers = {{0, "LAYER"}, {2, "0"}, {0, "LAYER"}, {2, "L2"}, {62, "4"}};
-    const Groups blocks = concat({{{0, "BLOCK"}, {2, "A"}, {0, "DIMENSION"}, {2, "B"}, {0, "LINE"}, {8, "L2"},
-                                   {62, "5"}, {10, "1"}, {0, "ENDBLK"}},
+    const Groups blocks = concat({{{0, "BLOCK"},
+                                   {2, "A"},
+                                   {0, "DIMENSION"},
+                                   {2, "B"},
+                                   {0, "LINE"},
+                                   {8, "L2"},
+                                   {62, "5"},
+                                   {10, "1"},
+                                   {0, "ENDBLK"}},
                                   {{0, "BLOCK"}, {2, "B"}, {0, "DIMENSION"}, {2, "A"}, {0, "ENDBLK"}}});
     const Groups entities = {{0, "LINE"}, {8, "L2"}, {62, "5"}, {10, "1"}, {11, "2"}};
     RunResult r = convert(drawing(layers, blocks, entities));
@@ -335,7 +370,10 @@ TEST(Tx3Writer, VeryWideValuesAreWrittenWhole) {
     StatusLine status(console, budget);
     RunSettings settings{0.0, "", "OUT"};
     PartModel m(status, budget, settings);
-    m.subs = {sub_rec{.sub_num = 2, .file_num = 1, .name = "B", .point = 1,
+    m.subs = {sub_rec{.sub_num = 2,
+                      .file_num = 1,
+                      .name = "B",
+                      .point = 1,
                       .matrix = {1e308, -1e308, 1e308, 1e308, 1e308, 1e308, 1e308, 1e308, 1e308}}};
     m.sub_count = 1;
     std::string out;
