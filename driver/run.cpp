@@ -5,13 +5,16 @@
 #include <new>
 #include <optional>
 
+#include "driver/fatal_error.h"
 #include "driver/settings.h"
 #include "driver/status_line.h"
 #include "dxf/block_directory.h"
 #include "dxf/group_reader.h"
 #include "dxf/layer_table.h"
 #include "dxf/number_scan.h"
-#include "model/conversion.h"
+#include "entities/conversion.h"
+#include "model/block_parts.h"
+#include "model/entity_loop.h"
 #include "model/part_model.h"
 #include "model/tx3_writer.h"
 
@@ -136,7 +139,7 @@ int Run::execute(const std::vector<std::string>& args) {
         return convert(input_name, output_name, std::move(*raw));
     } catch (const FatalError& e) {
         if (status_.status_length() > 0) console_.err("\n");
-        console_.err(e.message);
+        console_.err(e.what());
         return 1;
     } catch (const std::bad_alloc&) {
         console_.err("\nERROR: insuficient memory\n");

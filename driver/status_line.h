@@ -9,7 +9,7 @@
 
 #include "driver/alloc_budget.h"
 #include "driver/console.h"
-#include "dxf/name_index.h"
+#include "driver/name_index.h"
 
 namespace tarnex {
 

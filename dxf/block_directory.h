@@ -10,7 +10,7 @@
 #include "driver/alloc_budget.h"
 #include "driver/status_line.h"
 #include "dxf/group_reader.h"
-#include "dxf/name_index.h"
+#include "driver/name_index.h"
 
 namespace tarnex {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dxf/group_reader.h"
-#include "model/conversion.h"
+#include "entities/conversion.h"
 
 namespace tarnex {
 

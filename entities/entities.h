@@ -1,3 +1,9 @@
+// Entity converters: what the folder offers.
+//   entities.h         dxf_line ... dxf_text: one converter per entity type
+//   converter_table.h  converter_for: the ordered table of entity names and converters
+//   conversion.h       Conversion: what a converter works with
+//   attributes.h       begin_entity, take_attribute, read_entity: steps every converter shares
+//
 // Entity converters. Each is called after the code-0 group that names its
 // entity, reads the entity's groups up to the next code-0 group, stores the
 // geometry in the part model and hands that code-0 group back to the entity
@@ -9,7 +15,7 @@
 
 #include <cstdint>
 
-#include "model/conversion.h"
+#include "entities/conversion.h"
 
 namespace tarnex {
 

@@ -1,9 +1,12 @@
 // The block pass: one part per block of the BLOCKS section, its coordinates
 // taken relative to the block's base point, 96 parts to a file.
+#include "model/block_parts.h"
+
 #include <cstdio>
 #include <string>
 
-#include "model/conversion.h"
+#include "driver/fatal_error.h"
+#include "model/entity_loop.h"
 
 namespace tarnex {
 
@@ -63,7 +66,7 @@ int16_t create_block(Conversion& cx) {
         if (!out.open(file_name)) {
             cx.status.console().out("Unable to open " + file_name + "\n");
             // Going on would give every later block a part number its references no longer match.
-            throw FatalError{"Stopped: continuation file " + file_name + " cannot be written\n"};
+            throw FatalError("Stopped: continuation file " + file_name + " cannot be written\n");
         }
         out.part_count = 0;
     }

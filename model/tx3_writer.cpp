@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/fatal_error.h"
 #include "model/number_format.h"
 
 namespace tarnex {
@@ -70,7 +71,7 @@ void Tx3Output::check() {
         pending_.clear();
         fpout_->abandon();
         fpout_.reset();
-        throw FatalError{"Error writing " + name_ + ": write failed\n"};
+        throw FatalError("Error writing " + name_ + ": write failed\n");
     }
 }
 
@@ -80,7 +81,7 @@ void Tx3Output::close() {
     std::string reason;
     bool ok = fpout_->commit(reason);
     fpout_.reset();
-    if (!ok) throw FatalError{"Error writing " + name_ + ": " + reason + "\n"};
+    if (!ok) throw FatalError("Error writing " + name_ + ": " + reason + "\n");
 }
 
 void Tx3Output::abandon() {

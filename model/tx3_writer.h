@@ -16,11 +16,6 @@
 
 namespace tarnex {
 
-// A failure that ends the run: the message is shown as it stands, status 1.
-struct FatalError {
-    std::string message;
-};
-
 // The output files of a run and the count of parts in the current one.
 class Tx3Output {
 public:

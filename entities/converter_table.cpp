@@ -1,0 +1,42 @@
+#include "entities/converter_table.h"
+
+#include <array>
+
+#include "entities/entities.h"
+
+namespace tarnex {
+
+namespace {
+
+constexpr std::array kRows{
+    ConverterRow{"LINE", dxf_line, RowCondition::always},
+    ConverterRow{"3DFACE", dxf_plane, RowCondition::always},
+    ConverterRow{"CIRCLE", dxf_circle, RowCondition::always},
+    ConverterRow{"ARC", dxf_circle, RowCondition::always},
+    ConverterRow{"INSERT", dxf_insert, RowCondition::always},
+    ConverterRow{"DIMENSION", dxf_dimension, RowCondition::always},
+    ConverterRow{"POLYLINE", dxf_polyline, RowCondition::always},
+    ConverterRow{"POINT", dxf_point, RowCondition::always},
+    ConverterRow{"TEXT", dxf_text, RowCondition::with_symbol_file},
+};
+
+}  // namespace
+
+bool applies(RowCondition condition, const RunSettings& settings) {
+    switch (condition) {
+        case RowCondition::always: return true;
+        case RowCondition::with_symbol_file: return !settings.symbol_file.empty();
+        case RowCondition::extended: return settings.extended;
+    }
+    return false;
+}
+
+std::span<const ConverterRow> converter_table() { return kRows; }
+
+Converter converter_for(std::string_view name, const RunSettings& settings) {
+    for (const ConverterRow& row : kRows)
+        if (row.name == name && applies(row.condition, settings)) return row.convert;
+    return nullptr;
+}
+
+}  // namespace tarnex
