@@ -98,11 +98,11 @@ void dxf_group::resolve_real() const {
     pending_ = static_cast<uint8_t>(pending_ & ~kRealPending);
 }
 
-int16_t kind_of_code(int16_t code) {
-    if (code >= 0 && code <= 9) return 3;
-    if ((code >= 10 && code <= 48) || (code >= 50 && code <= 58)) return 2;
-    if (code == 210 || code == 220 || code == 230) return 2;
-    return 1;
+ValueKind kind_of_code(int16_t code) {
+    if (code >= 0 && code <= 9) return ValueKind::text;
+    if ((code >= 10 && code <= 48) || (code >= 50 && code <= 58)) return ValueKind::real;
+    if (code == 210 || code == 220 || code == 230) return ValueKind::real;
+    return ValueKind::integer;
 }
 
 std::string_view strip(std::string_view text) {
@@ -222,17 +222,19 @@ inline uint64_t line_feeds(uint64_t word) {
     return true;
 }
 
-[[gnu::always_inline]] inline GroupReader::Lines GroupReader::read_lines(std::size_t& pos, std::string_view& code_line,
-                                                                         std::string_view& value_line, int16_t& code) {
+[[gnu::always_inline]] inline GroupReader::LinesOutcome GroupReader::read_group_lines(std::size_t& pos,
+                                                                                      std::string_view& code_line,
+                                                                                      std::string_view& value_line,
+                                                                                      int16_t& code) {
     std::size_t after;
     if (short_group(pos, code_line, value_line, after)) {
-        if (!code_of(code_line, code)) return Lines::kBadCode;
+        if (!code_of(code_line, code)) return LinesOutcome::kBadCode;
         pos = after;
-        return Lines::kGroup;
+        return LinesOutcome::kGroup;
     }
-    if (!read_line(pos, code_line)) return Lines::kEnd;
-    if (!code_of(code_line, code)) return Lines::kBadCode;
-    return read_line(pos, value_line) ? Lines::kGroup : Lines::kNoValue;
+    if (!read_line(pos, code_line)) return LinesOutcome::kEnd;
+    if (!code_of(code_line, code)) return LinesOutcome::kBadCode;
+    return read_line(pos, value_line) ? LinesOutcome::kGroup : LinesOutcome::kNoValue;
 }
 
 // Copies a text of n characters (at most 99) and terminates it. Short texts,
@@ -264,7 +266,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
         re_use_last_ = 0;
         return 1;
     }
-    group.kind = 0;
+    group.kind = ValueKind::none;
     // Reading on from the end of the section scan takes the scan along, so
     // that a later positioning call need not read these groups again.
     const bool at_frontier = pos_ == scan_pos_ && !scan_done_;
@@ -273,9 +275,9 @@ int16_t GroupReader::read_group(dxf_group& group) {
     // its last group although its text changes.
     std::string_view code_line, line;
     int16_t code = 0;
-    switch (read_lines(pos_, code_line, line, code)) {
-        case Lines::kGroup: break;
-        case Lines::kBadCode:
+    switch (read_group_lines(pos_, code_line, line, code)) {
+        case LinesOutcome::kGroup: break;
+        case LinesOutcome::kBadCode:
             group.settle_numbers();
             std::memcpy(group.text, code_line.data(), code_line.size());
             group.text[code_line.size()] = '\0';
@@ -283,11 +285,11 @@ int16_t GroupReader::read_group(dxf_group& group) {
             // Nothing after a code line that is not a number is read in this pass.
             pos_ = size_;
             return 0;
-        case Lines::kNoValue:
+        case LinesOutcome::kNoValue:
             group.code = code;
             group.kind = kind_of_code(code);
             [[fallthrough]];
-        case Lines::kEnd:
+        case LinesOutcome::kEnd:
             group.settle_numbers();
             group.text[0] = '\0';
             group.length_ = 0;
@@ -347,8 +349,8 @@ int16_t GroupReader::skim_until(int16_t wanted, std::string_view& text) {
         const bool at_frontier = pos_ == scan_pos_ && !scan_done_;
         std::string_view code_line, line;
         int16_t code = 0;
-        const Lines got = read_lines(pos_, code_line, line, code);
-        if (got != Lines::kGroup) {
+        const LinesOutcome got = read_group_lines(pos_, code_line, line, code);
+        if (got != LinesOutcome::kGroup) {
             // At the end already, or at a code line that is not a number, which ends the pass.
             pos_ = size_;
             if (at_frontier) scan_done_ = true;
@@ -392,7 +394,7 @@ bool GroupReader::scan_for(int keyword, std::string_view name) {
         std::size_t p = scan_pos_;
         std::string_view code_line, line;
         int16_t code = 0;
-        if (read_lines(p, code_line, line, code) != Lines::kGroup) {
+        if (read_group_lines(p, code_line, line, code) != LinesOutcome::kGroup) {
             scan_done_ = true;
             break;
         }

@@ -14,10 +14,13 @@ namespace tarnex {
 // One group as delivered to a reader. The value line is converted to an
 // integer ("%ld") and a real ("%lf") only when a reader asks for the number;
 // a text that holds no number leaves the number that the record held before.
+// Kind of value of a group, decided by its code alone.
+enum class ValueKind : int16_t { none = 0, integer = 1, real = 2, text = 3 };
+
 struct dxf_group {
     static constexpr std::size_t kTextCapacity = 100;  // 99 characters and a terminator
 
-    int16_t kind = 0;  // 1 integer, 2 real, 3 text; 0 until a code was converted
+    ValueKind kind = ValueKind::none;  // none until a code was converted
     int16_t code = 0;
     char text[kTextCapacity] = {};  // written by the reader only: its length is kept with it
 
@@ -63,7 +66,7 @@ private:
 };
 
 // Kind of value by group code alone.
-int16_t kind_of_code(int16_t code);
+ValueKind kind_of_code(int16_t code);
 
 // The text without its leading and trailing blanks (spaces only; tabs stay).
 std::string_view strip(std::string_view text);
@@ -110,8 +113,9 @@ private:
     // lines (`pos` then after them); kBadCode with the code line when it is
     // not a number; kNoValue when the input ends after the code line; kEnd
     // when it ends before it.
-    enum class Lines { kGroup, kBadCode, kNoValue, kEnd };
-    Lines read_lines(std::size_t& pos, std::string_view& code_line, std::string_view& value_line, int16_t& code);
+    enum class LinesOutcome { kGroup, kBadCode, kNoValue, kEnd };
+    LinesOutcome read_group_lines(std::size_t& pos, std::string_view& code_line, std::string_view& value_line,
+                                  int16_t& code);
     // The usual group: both lines end within the 16 bytes at `pos` of an
     // input without NUL bytes. False for any other group.
     bool short_group(std::size_t pos, std::string_view& code_line, std::string_view& value_line,

@@ -2,7 +2,7 @@
 // three points (centre and two points on the curve) and a circle naming them.
 #include <cmath>
 
-#include "entities/attributes.h"
+#include "entities/converter_steps.h"
 #include "entities/entities.h"
 
 namespace tarnex {

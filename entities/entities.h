@@ -2,7 +2,7 @@
 //   entities.h         dxf_line ... dxf_text: one converter per entity type
 //   converter_table.h  converter_for: the ordered table of entity names and converters
 //   conversion.h       Conversion: what a converter works with
-//   attributes.h       begin_entity, take_attribute, read_entity: steps every converter shares
+//   converter_steps.h  begin_entity, take_attribute, read_entity: steps every converter shares
 //
 // Entity converters. Each is called after the code-0 group that names its
 // entity, reads the entity's groups up to the next code-0 group, stores the

@@ -1,6 +1,6 @@
 // 3DFACE: three or four corners, stored as points and a face of point-number
 // pairs: (p1, p2), (p3, p4), (0, 0), or (p1, p2), (p3, 0) for a triangle.
-#include "entities/attributes.h"
+#include "entities/converter_steps.h"
 #include "entities/entities.h"
 
 namespace tarnex {

@@ -1,5 +1,5 @@
 // LINE: two ends, stored as two points and a line between them.
-#include "entities/attributes.h"
+#include "entities/converter_steps.h"
 #include "entities/entities.h"
 
 namespace tarnex {

@@ -1,5 +1,5 @@
 // POINT: one point of the part.
-#include "entities/attributes.h"
+#include "entities/converter_steps.h"
 #include "entities/entities.h"
 
 namespace tarnex {

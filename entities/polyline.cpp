@@ -2,7 +2,7 @@
 // successive vertices (closed when flag 1 is set), or, when curve-fit (2) or
 // spline-fit (4), one curve through the spline frame control points.
 // Meshes (flags 16 and above) are not converted.
-#include "entities/attributes.h"
+#include "entities/converter_steps.h"
 #include "entities/entities.h"
 
 namespace tarnex {
@@ -16,7 +16,9 @@ constexpr int16_t kMeshFlags = 16;     // this value and above
 constexpr int16_t kControlPoint = 16;  // vertex flag: spline frame control point
 constexpr int16_t kMeshVertex = 64;    // vertex flag
 
-bool ends_sequence(const dxf_group& g) { return g.text_view() != "VERTEX" && g.text_view() != "SEQEND"; }
+// True for a code-0 group that is neither a vertex nor the end of the
+// sequence: the sequence is over and the group begins the next entity.
+bool past_sequence(const dxf_group& g) { return g.text_view() != "VERTEX" && g.text_view() != "SEQEND"; }
 
 // The vertex being read: coordinates carry over from the vertex before.
 struct Vertex {
@@ -80,7 +82,7 @@ int16_t add_polyline(Conversion& cx, double x_offset, double y_offset, double z_
     dxf_group g;
     for (;;) {
         if (!read_vertex(cx, g, v, x_offset, y_offset, z_offset)) return 0;
-        if (ends_sequence(g)) {
+        if (past_sequence(g)) {
             cx.reader.push_back();
             return 1;
         }
@@ -108,7 +110,7 @@ int16_t add_curve(Conversion& cx, double x_offset, double y_offset, double z_off
     dxf_group g;
     for (;;) {
         if (!read_vertex(cx, g, v, 0.0, 0.0, 0.0)) return 0;
-        if (ends_sequence(g)) {
+        if (past_sequence(g)) {
             cx.reader.push_back();
             return 1;
         }

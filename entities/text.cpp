@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "entities/attributes.h"
+#include "entities/converter_steps.h"
 #include "entities/entities.h"
 
 namespace tarnex {

@@ -26,9 +26,9 @@ int16_t dxf_part(Conversion& cx, double x_offset, double y_offset, double z_offs
         }
     }
 
-    write_part(m, cx.blocks.block_count(), cx.settings, cx.status, cx.output.pending());
-    cx.output.written();
-    cx.output.check();
+    write_part(m, cx.blocks.block_count(), cx.settings, cx.status, cx.output.append_buffer());
+    cx.output.hand_on_full_batch();
+    cx.output.throw_if_failed();
     m.reset();
     cx.status.console().flush();
     return 1;

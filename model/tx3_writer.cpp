@@ -54,10 +54,10 @@ bool Tx3Output::open(const std::string& name) {
 void Tx3Output::write(std::string_view data) {
     if (!fpout_) return;
     pending_.append(data);
-    written();
+    hand_on_full_batch();
 }
 
-void Tx3Output::written() {
+void Tx3Output::hand_on_full_batch() {
     if (pending_.size() >= kBatch) flush();
 }
 
@@ -66,7 +66,7 @@ void Tx3Output::flush() {
     pending_.clear();
 }
 
-void Tx3Output::check() {
+void Tx3Output::throw_if_failed() {
     if (fpout_ && fpout_->failed()) {
         pending_.clear();
         fpout_->abandon();

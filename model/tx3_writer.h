@@ -33,14 +33,15 @@ public:
     // Completes the current file; a write that failed ends the run.
     void close();
     // Ends the run when a write to the current file has failed.
-    void check();
+    void throw_if_failed();
     // Drops the current file without putting it in place.
     void abandon();
 
     // The text gathered for the current file: a part is formatted straight
-    // onto its end, then handed on with written().
-    std::string& pending() { return pending_; }
-    void written();
+    // onto its end, then handed on with hand_on_full_batch().
+    std::string& append_buffer() { return pending_; }
+    // Hands the gathered text on to the file once it fills a batch.
+    void hand_on_full_batch();
 
     int16_t part_count = 0;  // parts written into the current file
     int16_t file_count = 0;  // continuation files begun

@@ -30,7 +30,7 @@ std::string blocks_section(const Groups& inside) {
                        {2, "NOT_IN_BLOCKS"},
                        {0, "ENDSEC"},
                        {0, "EOF"}});
-    return dxf_text(g);
+    return dxf_from_groups(g);
 }
 
 Groups block(const std::string& name, const Groups& entities = {}) {
@@ -86,7 +86,8 @@ TEST(BlockDirectory, RememberBlocksRecordsTheNamesInSectionOrder) {
          {"A", "a", "A"},
          "A,a,A"},
         {"the input ends while the name is searched",
-         dxf_text({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "FIRST"}, {0, "ENDBLK"}, {0, "BLOCK"}, {8, "0"}}),
+         dxf_from_groups(
+             {{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "FIRST"}, {0, "ENDBLK"}, {0, "BLOCK"}, {8, "0"}}),
          {"FIRST"},
          "FIRST"},
     };

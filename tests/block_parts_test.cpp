@@ -232,15 +232,15 @@ TEST(BlockParts, PartNameIsTheFirstEightCharacters) {
 
 TEST(BlockParts, InputEndingInsideABlock) {
     // Ended after the name: the part holds what was read (the cut-off LINE is not stored).
-    RunResult cut = convert(dxf_text({{0, "SECTION"},
-                                      {2, "BLOCKS"},
-                                      {0, "BLOCK"},
-                                      {2, "CUT"},
-                                      {10, "5"},
-                                      {0, "POINT"},
-                                      {10, "6"},
-                                      {0, "LINE"},
-                                      {10, "1"}}));
+    RunResult cut = convert(dxf_from_groups({{0, "SECTION"},
+                                             {2, "BLOCKS"},
+                                             {0, "BLOCK"},
+                                             {2, "CUT"},
+                                             {10, "5"},
+                                             {0, "POINT"},
+                                             {10, "6"},
+                                             {0, "LINE"},
+                                             {10, "1"}}));
     ASSERT_EQ(cut.status, 0) << cut.err;
     const std::string& tx3 = cut.files.at("IN.TX3");
     EXPECT_EQ(part_lines(tx3, 1).at(0), "Part name=\"CUT     \"");
@@ -250,7 +250,7 @@ TEST(BlockParts, InputEndingInsideABlock) {
     EXPECT_EQ(tx3_lines(tx3).size(), 10u + 11u + 94u * 2u);
 
     // Ended before the name: no part.
-    RunResult unnamed = convert(dxf_text({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {8, "0"}, {10, "5"}}));
+    RunResult unnamed = convert(dxf_from_groups({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {8, "0"}, {10, "5"}}));
     ASSERT_EQ(unnamed.status, 0) << unnamed.err;
     EXPECT_EQ(tx3_lines(unnamed.files.at("IN.TX3")).size(), 10u + 95u * 2u);
 }

@@ -313,7 +313,7 @@ TEST(Circle, ZeroRadiusStoresNothingAndTheNextEntityIsConverted) {
 }
 
 TEST(Circle, CutOffByTheEndOfTheInputIsNotStored) {
-    RunResult r = convert(dxf_text({{0, "SECTION"}, {2, "ENTITIES"}, {0, "CIRCLE"}, {40, "1"}}));
+    RunResult r = convert(dxf_from_groups({{0, "SECTION"}, {2, "ENTITIES"}, {0, "CIRCLE"}, {40, "1"}}));
     expect_circles(r, 0, {{}, {}});
 }
 

@@ -129,7 +129,7 @@ TEST(CommandLine, MissingSectionsLeaveTheirPassEmpty) {
                 {62, "5"},      {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}};
     g.insert(g.end(), line.begin(), line.end());
     g.insert(g.end(), {{0, "ENDSEC"}, {0, "EOF"}});
-    RunResult no_blocks = convert(dxf_text(g));
+    RunResult no_blocks = convert(dxf_from_groups(g));
     ASSERT_EQ(no_blocks.status, 0) << no_blocks.err;
     EXPECT_EQ(section(no_blocks.files.at("IN.TX3"), 0, "LINES"),
               (std::vector<std::string>{"**** LINES      1", "          1         2   5   1 0"}));
@@ -140,7 +140,7 @@ TEST(CommandLine, MissingSectionsLeaveTheirPassEmpty) {
     Groups b = {{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "B"}};
     b.insert(b.end(), line.begin(), line.end());
     b.insert(b.end(), {{0, "ENDBLK"}, {0, "ENDSEC"}, {0, "EOF"}});
-    RunResult no_entities = convert(dxf_text(b));
+    RunResult no_entities = convert(dxf_from_groups(b));
     ASSERT_EQ(no_entities.status, 0) << no_entities.err;
     const std::string& tx3 = no_entities.files.at("IN.TX3");
     EXPECT_EQ(tx3.substr(0, 22 + empty_body("IN").size()), "Part name=\"DATABASE\"\r\n" + empty_body("IN"));

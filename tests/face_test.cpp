@@ -200,7 +200,7 @@ TEST(Face, OffsetsInABlock) {
 }
 
 TEST(Face, CutOffByTheEndOfTheInputIsNotStored) {
-    RunResult r = convert(dxf_text({{0, "SECTION"}, {2, "ENTITIES"}, {0, "3DFACE"}, {11, "1"}, {12, "1"}}));
+    RunResult r = convert(dxf_from_groups({{0, "SECTION"}, {2, "ENTITIES"}, {0, "3DFACE"}, {11, "1"}, {12, "1"}}));
     expect_faces(r, 0, {{}, 0, {}});
 }
 

@@ -31,7 +31,7 @@ std::string layer_table(const Groups& entries) {
                        {0, "ENDTAB"},
                        {0, "ENDSEC"},
                        {0, "EOF"}});
-    return dxf_text(g);
+    return dxf_from_groups(g);
 }
 
 const Groups kExampleEntries = {{0, "LAYER"}, {2, "0"},  {70, "0"},    {62, "7"},    {6, "CONTINUOUS"}, {0, "LAYER"},
@@ -110,15 +110,15 @@ TEST(LayerTable, ProcessLayersReadsTheTableInOrder) {
         {"an empty table", layer_table({}), {}, ""},
         {"no LAYER table", entities_only({{0, "LINE"}, {8, "X"}}), {}, ""},
         {"the input ends inside the last entry",
-         dxf_text({{0, "SECTION"},
-                   {2, "TABLES"},
-                   {0, "TABLE"},
-                   {2, "LAYER"},
-                   {0, "LAYER"},
-                   {2, "A"},
-                   {0, "LAYER"},
-                   {2, "CUT"},
-                   {62, "4"}}),
+         dxf_from_groups({{0, "SECTION"},
+                          {2, "TABLES"},
+                          {0, "TABLE"},
+                          {2, "LAYER"},
+                          {0, "LAYER"},
+                          {2, "A"},
+                          {0, "LAYER"},
+                          {2, "CUT"},
+                          {62, "4"}}),
          {{"A", 1}},
          "A"},
     };

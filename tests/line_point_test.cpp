@@ -126,7 +126,7 @@ TEST(LinePoint, EntityCutOffByTheEndOfTheInputIsNotStored) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // No ENDSEC and no EOF: the input ends inside the last entity.
-        RunResult r = convert(dxf_text(concat({{{0, "SECTION"}, {2, "ENTITIES"}}, c.body})));
+        RunResult r = convert(dxf_from_groups(concat({{{0, "SECTION"}, {2, "ENTITIES"}}, c.body})));
         expect_points_and_lines(r, 0, c.points, c.lines);
     }
 }

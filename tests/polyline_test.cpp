@@ -264,7 +264,7 @@ TEST(Polyline, CutOffByTheEndOfTheInput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RunResult r = convert(dxf_text(concat({{{0, "SECTION"}, {2, "ENTITIES"}}, c.body})));
+        RunResult r = convert(dxf_from_groups(concat({{{0, "SECTION"}, {2, "ENTITIES"}}, c.body})));
         expect_geometry(r, 0, c.expected);
     }
 }

@@ -51,7 +51,7 @@ RunResult convert_with(const std::string& dxf, std::vector<std::string> options_
     return convert(dxf, options);
 }
 
-std::string dxf_text(const Groups& groups) {
+std::string dxf_from_groups(const Groups& groups) {
     std::string text;
     for (const auto& [code, value] : groups) {
         text += std::to_string(code);
@@ -67,7 +67,7 @@ std::string entities_only(const Groups& body) {
     g.insert(g.end(), body.begin(), body.end());
     g.push_back({0, "ENDSEC"});
     g.push_back({0, "EOF"});
-    return dxf_text(g);
+    return dxf_from_groups(g);
 }
 
 std::string drawing(const Groups& layer_entries, const Groups& blocks, const Groups& entities) {
@@ -78,7 +78,7 @@ std::string drawing(const Groups& layer_entries, const Groups& blocks, const Gro
     g.insert(g.end(), {{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}});
     g.insert(g.end(), entities.begin(), entities.end());
     g.insert(g.end(), {{0, "ENDSEC"}, {0, "EOF"}});
-    return dxf_text(g);
+    return dxf_from_groups(g);
 }
 
 std::vector<std::string> tx3_lines(const std::string& tx3) {

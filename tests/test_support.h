@@ -44,7 +44,7 @@ extern const std::string kUsage;
 // A drawing from (code, value) pairs, one line each, LF line ends.
 using Groups = std::vector<std::pair<int, std::string>>;
 Groups concat(std::initializer_list<Groups> pieces);
-std::string dxf_text(const Groups& groups);
+std::string dxf_from_groups(const Groups& groups);
 // A drawing with only an ENTITIES section holding `body`.
 std::string entities_only(const Groups& body);
 // A drawing with a LAYER table, a BLOCKS section and an ENTITIES section;

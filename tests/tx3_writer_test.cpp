@@ -241,8 +241,8 @@ TEST(Tx3Writer, EntityLoopConvertsSkipsAndStops) {
         EXPECT_EQ(r.err.find("skipping ENDSEC"), std::string::npos);
     }
     // Without its ENDSEC the part ends with the input and is written all the same.
-    RunResult r = convert(
-        dxf_text({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POINT"}, {10, "1"}, {0, "POINT"}, {10, "2"}, {0, "SEQEND"}}));
+    RunResult r = convert(dxf_from_groups(
+        {{0, "SECTION"}, {2, "ENTITIES"}, {0, "POINT"}, {10, "1"}, {0, "POINT"}, {10, "2"}, {0, "SEQEND"}}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(section(r.files.at("IN.TX3"), 0, "POINTS").size(), 3u);
     EXPECT_EQ(part_lines(r.files.at("IN.TX3"), 95), (Lines{"Part name=\"        \"", "**** END        0"}));
