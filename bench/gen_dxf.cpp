@@ -496,160 +496,197 @@ void write_dim_block(Dxf& d, Rng& r, int index) {
 // lattice, so that consecutive lines, faces of a patch and polylines share
 // their corners.  No entity gives more than 12 points or 8 lines, which keeps
 // a block of kMaxEntitiesPerBlock entities below 30,000 of each.
-void write_block(Dxf& d, Rng& r, int index, int k, const std::string& dim_name) {
+class BlockWriter {
+public:
+    BlockWriter(Dxf& d, Rng& r, int index, int k, const std::string& dim_name)
+        : d_(d), r_(r), index_(index), k_(k), dim_name_(dim_name), s_(r.pick(kSteps)) {}
+
+    void write() {
+        P base{0.0, 0.0, 0.0};
+        switch (r_.below(3)) {
+            case 0: break;
+            case 1: base = lp(kN / 2, kN / 2, 0); break;
+            default: base = rp(4); break;
+        }
+        d_.begin_block(block_name(index_), 0, base);
+
+        // Every block dimensions something, and most place the block before
+        // them: chains of at most kChain blocks, whose heads ENTITIES inserts.
+        d_.dimension("DIMENSIONS", dim_name_, lp(0, 0, 0), lp(kN, 0, 0), lp(kN, -4, 0));
+        done_ = 1;
+        if (index_ % kChain != 0) {
+            const P at = rp(0);
+            d_.insert("0", block_name(index_ - 1), at, 1.0, 1.0, 1.0, 0.0);
+            ++done_;
+        }
+        while (done_ < k_) write_one();
+        d_.end_block();
+    }
+
+private:
     static constexpr std::array<double, 5> kSteps{0.5, 1.0, 2.5, 5.0, 10.0};
-    const double s = r.pick(kSteps);
     static constexpr int kN = 60;  // lattice cells per side
-    auto lp = [s](int ix, int iy, int iz) { return P{ix * s, iy * s, iz * s * 0.5}; };
-    auto clampi = [](int v) { return std::clamp(v, 0, kN); };
+    static constexpr std::array<int, 10> kWeights{30, 16, 4, 7, 7, 10, 4, 3, 6, 1};
+
+    P lp(int ix, int iy, int iz) const { return P{ix * s_, iy * s_, iz * s_ * 0.5}; }
+    static int clampi(int v) { return std::clamp(v, 0, kN); }
 
     // A random lattice point.  The draws are sequenced here because C++ leaves
     // the order in which function arguments are evaluated open.
-    auto rp = [&](int zmax) {
-        const int ix = r.range(0, kN);
-        const int iy = r.range(0, kN);
-        const int iz = zmax > 0 ? r.range(0, zmax) : 0;
+    P rp(int zmax) {
+        const int ix = r_.range(0, kN);
+        const int iy = r_.range(0, kN);
+        const int iz = zmax > 0 ? r_.range(0, zmax) : 0;
         return lp(ix, iy, iz);
-    };
-
-    P base{0.0, 0.0, 0.0};
-    switch (r.below(3)) {
-        case 0: break;
-        case 1: base = lp(kN / 2, kN / 2, 0); break;
-        default: base = rp(4); break;
-    }
-    d.begin_block(block_name(index), 0, base);
-
-    // Every block dimensions something, and most place the block before
-    // them: chains of at most kChain blocks, whose heads ENTITIES inserts.
-    d.dimension("DIMENSIONS", dim_name, lp(0, 0, 0), lp(kN, 0, 0), lp(kN, -4, 0));
-    int done = 1;
-    if (index % kChain != 0) {
-        const P at = rp(0);
-        d.insert("0", block_name(index - 1), at, 1.0, 1.0, 1.0, 0.0);
-        ++done;
     }
 
-    static constexpr std::array<int, 10> kWeights{30, 16, 4, 7, 7, 10, 4, 3, 6, 1};
-    int weight_sum = 0;
-    for (int w : kWeights) weight_sum += w;
-
-    std::vector<P> v;
-    while (done < k) {
-        int roll = r.below(weight_sum);
+    // One entity (or a short run of them) of a kind drawn by weight.
+    void write_one() {
+        int weight_sum = 0;
+        for (int w : kWeights) weight_sum += w;
+        int roll = r_.below(weight_sum);
         int what = 0;
         while (roll >= kWeights[static_cast<std::size_t>(what)]) roll -= kWeights[static_cast<std::size_t>(what++)];
-        const std::string_view layer = r.pick(kBlockLayers);
-        const int colour = r.chance(0.1) ? r.range(1, 255) : 0;
+        const std::string_view layer = r_.pick(kBlockLayers);
+        const int colour = r_.chance(0.1) ? r_.range(1, 255) : 0;
         switch (what) {
-            case 0: {  // a chain of lines along the lattice axes, sometimes closed
-                int n = r.range(2, 8);
-                int ix = r.range(0, kN), iy = r.range(0, kN), iz = r.range(0, 2);
-                const int x0 = ix, y0 = iy, z0 = iz;
-                const bool close = r.chance(0.3);
-                for (int i = 0; i < n && done < k; ++i) {
-                    int jx = ix, jy = iy;
-                    if (close && i == n - 1) {
-                        jx = x0;
-                        jy = y0;
-                    } else if (i % 2 == 0) {
-                        jx = clampi(ix + r.range(-8, 8));
-                    } else {
-                        jy = clampi(iy + r.range(-8, 8));
-                    }
-                    d.line(layer, lp(ix, iy, iz), lp(jx, jy, close && i == n - 1 ? z0 : iz), colour);
-                    ix = jx;
-                    iy = jy;
-                    ++done;
-                }
-                break;
-            }
-            case 1: {  // a patch of faces sharing their corners; some are triangles
-                const int cols = r.range(1, 3), rows = r.range(1, 3);
-                const int ox = r.range(0, kN - cols), oy = r.range(0, kN - rows);
-                auto h = [index](int ix, int iy) { return (ix * 7 + iy * 3 + index) % 4; };
-                for (int j = 0; j < rows && done < k; ++j)
-                    for (int i = 0; i < cols && done < k; ++i) {
-                        const int x = ox + i, y = oy + j;
-                        P a = lp(x, y, h(x, y)), b = lp(x + 1, y, h(x + 1, y)), q = lp(x + 1, y + 1, h(x + 1, y + 1)),
-                          e = lp(x, y + 1, h(x, y + 1));
-                        const int form = r.below(8);
-                        if (form == 0) e = a;  // triangle: fourth corner repeats the first
-                        if (form == 1) e = q;  // triangle in its usual form: fourth repeats the third
-                        d.face(layer, a, b, q, e, colour);
-                        ++done;
-                    }
-                break;
-            }
-            case 2:
-                d.point(layer, rp(4));
-                ++done;
-                break;
-            case 3: {
-                static const std::array<P, 4> kNormals{{{0, 0, -1}, {1, 0, 0}, {0.6, 0, 0.8}, {0, 0.6, 0.8}}};
-                const P* n = r.chance(0.15) ? &kNormals[static_cast<std::size_t>(r.below(4))] : nullptr;
-                const P centre = rp(0);
-                d.circle(layer, centre, s * r.range(1, 6), n, colour);
-                ++done;
-                break;
-            }
-            case 4: {
-                const double start = 15.0 * r.range(0, 23);
-                const double sweep = 15.0 * r.range(1, 23);
-                const P centre = rp(0);
-                d.arc(layer, centre, s * r.range(1, 6), start, std::fmod(start + sweep, 360.0));
-                ++done;
-                break;
-            }
-            case 5: {  // 2D polyline on the lattice, half of them closed
-                v.clear();
-                int ix = r.range(0, kN), iy = r.range(0, kN);
-                const int n = r.range(3, 8);
-                for (int i = 0; i < n; ++i) {
-                    v.push_back(lp(ix, iy, 0));
-                    if (i % 2 == 0)
-                        ix = clampi(ix + r.range(-6, 6));
-                    else
-                        iy = clampi(iy + r.range(-6, 6));
-                }
-                d.polyline(layer, v, r.chance(0.5));
-                ++done;
-                break;
-            }
-            case 6: {  // spline-fit polyline with 4 to 6 control points
-                v.clear();
-                const int n = r.range(4, 6);
-                for (int i = 0; i < n; ++i) v.push_back(rp(2));
-                d.spline(layer, v, r.chance(0.25));
-                ++done;
-                break;
-            }
-            case 7: {  // an earlier block, turned, scaled, sometimes mirrored
-                if (index == 0) break;
-                const int j = r.below(index);
-                const double sc = r.chance(0.3) ? r.pick(std::array<double, 3>{0.5, 2.0, 1.25}) : 1.0;
-                const double sx = r.chance(0.1) ? -sc : sc;
-                const P at = rp(0);
-                d.insert(layer, block_name(j), at, sx, sc, 1.0, 15.0 * r.range(0, 23));
-                ++done;
-                break;
-            }
-            case 8: {
-                const double rot = r.chance(0.2) ? 90.0 : 0.0;
-                const double width = r.chance(0.1) ? 0.8 : 1.0;
-                const P at = rp(0);
-                const double height = s * r.range(1, 4);
-                d.text(layer, at, height, label(r), rot, width);
-                ++done;
-                break;
-            }
-            default:
-                d.dimension("DIMENSIONS", dim_name, lp(0, 0, 0), lp(r.range(1, kN), 0, 0), lp(0, -3, 0));
-                ++done;
-                break;
+            case 0: line_chain(layer, colour); break;
+            case 1: face_patch(layer, colour); break;
+            case 2: point(layer); break;
+            case 3: circle(layer, colour); break;
+            case 4: arc(layer); break;
+            case 5: polyline(layer); break;
+            case 6: spline(layer); break;
+            case 7: insert_earlier(layer); break;
+            case 8: text(layer); break;
+            default: dimension(); break;
         }
     }
-    d.end_block();
+
+    // A chain of lines along the lattice axes, sometimes closed.
+    void line_chain(std::string_view layer, int colour) {
+        int n = r_.range(2, 8);
+        int ix = r_.range(0, kN), iy = r_.range(0, kN), iz = r_.range(0, 2);
+        const int x0 = ix, y0 = iy, z0 = iz;
+        const bool close = r_.chance(0.3);
+        for (int i = 0; i < n && done_ < k_; ++i) {
+            int jx = ix, jy = iy;
+            if (close && i == n - 1) {
+                jx = x0;
+                jy = y0;
+            } else if (i % 2 == 0) {
+                jx = clampi(ix + r_.range(-8, 8));
+            } else {
+                jy = clampi(iy + r_.range(-8, 8));
+            }
+            d_.line(layer, lp(ix, iy, iz), lp(jx, jy, close && i == n - 1 ? z0 : iz), colour);
+            ix = jx;
+            iy = jy;
+            ++done_;
+        }
+    }
+
+    // A patch of faces sharing their corners; some are triangles.
+    void face_patch(std::string_view layer, int colour) {
+        const int cols = r_.range(1, 3), rows = r_.range(1, 3);
+        const int ox = r_.range(0, kN - cols), oy = r_.range(0, kN - rows);
+        auto h = [this](int ix, int iy) { return (ix * 7 + iy * 3 + index_) % 4; };
+        for (int j = 0; j < rows && done_ < k_; ++j)
+            for (int i = 0; i < cols && done_ < k_; ++i) {
+                const int x = ox + i, y = oy + j;
+                P a = lp(x, y, h(x, y)), b = lp(x + 1, y, h(x + 1, y)), q = lp(x + 1, y + 1, h(x + 1, y + 1)),
+                  e = lp(x, y + 1, h(x, y + 1));
+                const int form = r_.below(8);
+                if (form == 0) e = a;  // triangle: fourth corner repeats the first
+                if (form == 1) e = q;  // triangle in its usual form: fourth repeats the third
+                d_.face(layer, a, b, q, e, colour);
+                ++done_;
+            }
+    }
+
+    void point(std::string_view layer) {
+        d_.point(layer, rp(4));
+        ++done_;
+    }
+
+    void circle(std::string_view layer, int colour) {
+        static const std::array<P, 4> kNormals{{{0, 0, -1}, {1, 0, 0}, {0.6, 0, 0.8}, {0, 0.6, 0.8}}};
+        const P* n = r_.chance(0.15) ? &kNormals[static_cast<std::size_t>(r_.below(4))] : nullptr;
+        const P centre = rp(0);
+        d_.circle(layer, centre, s_ * r_.range(1, 6), n, colour);
+        ++done_;
+    }
+
+    void arc(std::string_view layer) {
+        const double start = 15.0 * r_.range(0, 23);
+        const double sweep = 15.0 * r_.range(1, 23);
+        const P centre = rp(0);
+        d_.arc(layer, centre, s_ * r_.range(1, 6), start, std::fmod(start + sweep, 360.0));
+        ++done_;
+    }
+
+    // A 2D polyline on the lattice, half of them closed.
+    void polyline(std::string_view layer) {
+        v_.clear();
+        int ix = r_.range(0, kN), iy = r_.range(0, kN);
+        const int n = r_.range(3, 8);
+        for (int i = 0; i < n; ++i) {
+            v_.push_back(lp(ix, iy, 0));
+            if (i % 2 == 0)
+                ix = clampi(ix + r_.range(-6, 6));
+            else
+                iy = clampi(iy + r_.range(-6, 6));
+        }
+        d_.polyline(layer, v_, r_.chance(0.5));
+        ++done_;
+    }
+
+    // A spline-fit polyline with 4 to 6 control points.
+    void spline(std::string_view layer) {
+        v_.clear();
+        const int n = r_.range(4, 6);
+        for (int i = 0; i < n; ++i) v_.push_back(rp(2));
+        d_.spline(layer, v_, r_.chance(0.25));
+        ++done_;
+    }
+
+    // An earlier block, turned, scaled, sometimes mirrored.
+    void insert_earlier(std::string_view layer) {
+        if (index_ == 0) return;
+        const int j = r_.below(index_);
+        const double sc = r_.chance(0.3) ? r_.pick(std::array<double, 3>{0.5, 2.0, 1.25}) : 1.0;
+        const double sx = r_.chance(0.1) ? -sc : sc;
+        const P at = rp(0);
+        d_.insert(layer, block_name(j), at, sx, sc, 1.0, 15.0 * r_.range(0, 23));
+        ++done_;
+    }
+
+    void text(std::string_view layer) {
+        const double rot = r_.chance(0.2) ? 90.0 : 0.0;
+        const double width = r_.chance(0.1) ? 0.8 : 1.0;
+        const P at = rp(0);
+        const double height = s_ * r_.range(1, 4);
+        d_.text(layer, at, height, label(r_), rot, width);
+        ++done_;
+    }
+
+    void dimension() {
+        d_.dimension("DIMENSIONS", dim_name_, lp(0, 0, 0), lp(r_.range(1, kN), 0, 0), lp(0, -3, 0));
+        ++done_;
+    }
+
+    Dxf& d_;
+    Rng& r_;
+    const int index_;
+    const int k_;
+    const std::string& dim_name_;
+    const double s_;  // lattice spacing
+    int done_ = 0;    // entities written so far
+    std::vector<P> v_;
+};
+
+void write_block(Dxf& d, Rng& r, int index, int k, const std::string& dim_name) {
+    BlockWriter(d, r, index, k, dim_name).write();
 }
 
 // The ENTITIES section: a g x g terrain grid (spacing 10) whose nodes are the
@@ -732,6 +769,16 @@ void write_entities(Dxf& d, std::uint64_t seed, int g, const std::vector<int>& o
     d.end_section();
 }
 
+// The size of the ENTITIES section of a g x g grid, counted without writing it.
+std::uint64_t entities_size(std::uint64_t seed, int g) {
+    Out probe(nullptr);
+    Counts scratch;
+    Dxf d(probe, scratch);
+    write_entities(d, seed, g, std::vector<int>{0}, 1);
+    probe.flush();
+    return probe.size();
+}
+
 void write_merge_worst(Dxf& d, Rng& r, int n) {
     // Jittered grid: m^3 cells over the cube, n of them picked at random, one
     // point inside each, at least 0.06 from the cell walls, so any two points
@@ -798,16 +845,18 @@ bool all_digits(const char* s) {
     std::exit(2);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
     double size_mb = 20.0;
-    long long blocks = -1;
+    long long blocks = -1;  // negative: as many as the size needs
     long long per_block = kDefaultEntitiesPerBlock;
-    long long worst = -1;
+    long long worst = -1;  // points of --merge-worst; negative: normal mode
     unsigned long long seed = kDefaultSeed;
     const char* output = nullptr;
+};
 
+// The options of the command line; --help and a bad argument end the program.
+Options parse_options(int argc, char** argv) {
+    Options o;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         const char* value = nullptr;
@@ -822,130 +871,152 @@ int main(int argc, char** argv) {
         long long v = 0;
         if (arg == "-h" || arg == "--help") {
             usage(stdout);
-            return 0;
+            std::exit(0);
         } else if (arg == "--size") {
             const char* s = take();
             char* end = nullptr;
-            size_mb = s ? std::strtod(s, &end) : 0.0;
-            if (s == nullptr || *end != '\0' || !(size_mb >= 0.01 && size_mb <= 4096.0)) bad("size", s);
+            o.size_mb = s ? std::strtod(s, &end) : 0.0;
+            if (s == nullptr || *end != '\0' || !(o.size_mb >= 0.01 && o.size_mb <= 4096.0)) bad("size", s);
         } else if (arg == "--blocks") {
             const char* s = take();
             if (s == nullptr || !parse_long(s, v) || v < 0) bad("block count", s);
-            blocks = v;
+            o.blocks = v;
         } else if (arg == "--entities-per-block") {
             const char* s = take();
             if (s == nullptr || !parse_long(s, v) || v < 1 || v > kMaxEntitiesPerBlock) bad("entities per block", s);
-            per_block = v;
+            o.per_block = v;
         } else if (arg == "--merge-worst") {
-            worst = kDefaultWorstPoints;
+            o.worst = kDefaultWorstPoints;
             const char* s = value != nullptr ? value : (i + 1 < argc && all_digits(argv[i + 1]) ? argv[++i] : nullptr);
             if (s != nullptr) {
                 if (!parse_long(s, v) || v < 1 || v > kMaxWorstPoints) bad("point count", s);
-                worst = v;
+                o.worst = v;
             }
         } else if (arg == "--seed") {
             const char* s = take();
             char* end = nullptr;
-            seed = s ? std::strtoull(s, &end, 0) : 0;
+            o.seed = s ? std::strtoull(s, &end, 0) : 0;
             if (s == nullptr || *end != '\0') bad("seed", s);
         } else if (arg.size() > 1 && arg[0] == '-') {
             bad("option", argv[i]);
-        } else if (output == nullptr) {
-            output = argv[i];
+        } else if (o.output == nullptr) {
+            o.output = argv[i];
         } else {
             bad("argument", argv[i]);
         }
     }
-    if (output == nullptr) bad("output name", nullptr);
+    if (o.output == nullptr) bad("output name", nullptr);
+    return o;
+}
 
-    std::FILE* f = std::fopen(output, "wb");
+// What was written, for the closing summary.
+struct Summary {
+    Counts in_blocks, in_entities;
+    int nreg = 0, ndim = 0, grid = 0;
+};
+
+// The largest ENTITIES grid whose section fits in `budget` bytes.
+int entities_grid(std::uint64_t seed, std::uint64_t budget) {
+    int lo = 4, hi = kMaxGrid;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (entities_size(seed, mid) <= budget)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+// The BLOCKS section: regular blocks, one dimension block before every
+// kDimGroup of them, until the count or the size is reached.
+void write_blocks(Dxf& d, const Options& o, std::uint64_t target, std::uint64_t entities_bytes, Summary& sum) {
+    d.begin_section("BLOCKS");
+    Rng r(o.seed);
+    for (;;) {
+        if (o.blocks >= 0 ? sum.nreg >= o.blocks : d.o.size() + entities_bytes + 7 >= target) break;
+        if (sum.nreg + sum.ndim + 2 > kMaxBlocks) {
+            std::fprintf(stderr, "gen_dxf: stopped at %d blocks, the most that parts can be numbered for\n",
+                         sum.nreg + sum.ndim);
+            break;
+        }
+        if (sum.nreg % kDimGroup == 0) write_dim_block(d, r, sum.ndim++);
+        write_block(d, r, sum.nreg, static_cast<int>(o.per_block), dim_block_name(sum.ndim - 1));
+        ++sum.nreg;
+    }
+    d.end_section();
+}
+
+// Chain heads (blocks that no later block inserts) first, then the rest.
+std::vector<int> insert_order(int nreg) {
+    std::vector<int> order;
+    for (int i = 0; i < nreg; ++i)
+        if (i == nreg - 1 || (i + 1) % kChain == 0) order.push_back(i);
+    for (int i = 0; i < nreg; ++i)
+        if (!(i == nreg - 1 || (i + 1) % kChain == 0)) order.push_back(i);
+    return order;
+}
+
+// Normal mode: header, tables, blocks up to the size, the ENTITIES grid.
+void write_drawing(Out& out, const Options& o, Summary& sum) {
+    const auto target = static_cast<std::uint64_t>(o.size_mb * kMegabyte);
+    // The ENTITIES grid: the largest that fits in 30 % of the target.
+    sum.grid = entities_grid(o.seed, static_cast<std::uint64_t>(0.3 * static_cast<double>(target)));
+    const std::uint64_t entities_bytes = entities_size(o.seed, sum.grid) + 12;  // + "  0\nEOF\n"
+
+    Dxf d(out, sum.in_blocks);
+    write_header(d, {sum.grid * 10.0, sum.grid * 10.0, 2.0});
+    write_tables(d);
+    write_blocks(d, o, target, entities_bytes, sum);
+    Dxf e(out, sum.in_entities);
+    write_entities(e, o.seed, sum.grid, insert_order(sum.nreg), sum.ndim);
+}
+
+void print_summary(const Options& o, const Out& out, const Summary& sum, double secs) {
+    std::fprintf(stderr, "%s: %llu bytes (%.2f MB) in %.3f s\n", o.output, static_cast<unsigned long long>(out.size()),
+                 static_cast<double>(out.size()) / kMegabyte, secs);
+    if (o.worst > 0) {
+        std::fprintf(stderr, "  merge worst case: %lld distinct points, %ld LINE, %ld POINT\n", o.worst,
+                     sum.in_entities.n[kLine], sum.in_entities.n[kPoint]);
+        return;
+    }
+    std::fprintf(stderr, "  blocks: %d regular (%lld entities each) + %d dimension blocks\n", sum.nreg, o.per_block,
+                 sum.ndim);
+    std::fprintf(stderr, "  ENTITIES: %d x %d grid\n", sum.grid, sum.grid);
+    std::fprintf(stderr, "  %-16s %10s %10s\n", "entity", "BLOCKS", "ENTITIES");
+    for (std::size_t k = 0; k < kKindNames.size(); ++k)
+        std::fprintf(stderr, "  %-16s %10ld %10ld\n", kKindNames[k], sum.in_blocks.n[k], sum.in_entities.n[k]);
+    std::fprintf(stderr, "  %-16s %10ld %10ld\n", "total", sum.in_blocks.total(), sum.in_entities.total());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse_options(argc, argv);
+    std::FILE* f = std::fopen(o.output, "wb");
     if (f == nullptr) {
-        std::perror(output);
+        std::perror(o.output);
         return 1;
     }
     const auto t0 = std::chrono::steady_clock::now();
     Out out(f);
-    Counts in_blocks, in_entities;
-    int nreg = 0, ndim = 0, grid = 0;
-
-    if (worst > 0) {
-        if (worst > 32767) std::fprintf(stderr, "gen_dxf: note: %lld points exceed what one part can number\n", worst);
-        Rng r(seed);
-        Dxf d(out, in_entities);
-        write_merge_worst(d, r, static_cast<int>(worst));
+    Summary sum;
+    if (o.worst > 0) {
+        if (o.worst > 32767)
+            std::fprintf(stderr, "gen_dxf: note: %lld points exceed what one part can number\n", o.worst);
+        Rng r(o.seed);
+        Dxf d(out, sum.in_entities);
+        write_merge_worst(d, r, static_cast<int>(o.worst));
     } else {
-        const auto target = static_cast<std::uint64_t>(size_mb * kMegabyte);
-
-        // Size the ENTITIES grid: the largest that fits in 30 % of the target.
-        auto entities_size = [&](int g) {
-            Out probe(nullptr);
-            Counts scratch;
-            Dxf d(probe, scratch);
-            write_entities(d, seed, g, std::vector<int>{0}, 1);
-            probe.flush();
-            return probe.size();
-        };
-        const auto budget = static_cast<std::uint64_t>(0.3 * static_cast<double>(target));
-        int lo = 4, hi = kMaxGrid;
-        while (lo < hi) {
-            const int mid = (lo + hi + 1) / 2;
-            if (entities_size(mid) <= budget)
-                lo = mid;
-            else
-                hi = mid - 1;
-        }
-        grid = lo;
-        const std::uint64_t entities_bytes = entities_size(grid) + 12;  // + "  0\nEOF\n"
-
-        Dxf d(out, in_blocks);
-        write_header(d, {grid * 10.0, grid * 10.0, 2.0});
-        write_tables(d);
-        d.begin_section("BLOCKS");
-        Rng r(seed);
-        for (;;) {
-            if (blocks >= 0 ? nreg >= blocks : out.size() + entities_bytes + 7 >= target) break;
-            if (nreg + ndim + 2 > kMaxBlocks) {
-                std::fprintf(stderr, "gen_dxf: stopped at %d blocks, the most that parts can be numbered for\n",
-                             nreg + ndim);
-                break;
-            }
-            if (nreg % kDimGroup == 0) write_dim_block(d, r, ndim++);
-            write_block(d, r, nreg, static_cast<int>(per_block), dim_block_name(ndim - 1));
-            ++nreg;
-        }
-        d.end_section();
-
-        // Chain heads (blocks that no later block inserts) first, then the rest.
-        std::vector<int> order;
-        for (int i = 0; i < nreg; ++i)
-            if (i == nreg - 1 || (i + 1) % kChain == 0) order.push_back(i);
-        for (int i = 0; i < nreg; ++i)
-            if (!(i == nreg - 1 || (i + 1) % kChain == 0)) order.push_back(i);
-        Dxf e(out, in_entities);
-        write_entities(e, seed, grid, order, ndim);
+        write_drawing(out, o, sum);
     }
     out.text(0, "EOF");
     out.flush();
     const bool closed = std::fclose(f) == 0;
     if (!out.ok() || !closed) {
-        std::fprintf(stderr, "gen_dxf: error writing %s\n", output);
+        std::fprintf(stderr, "gen_dxf: error writing %s\n", o.output);
         return 1;
     }
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-
-    std::fprintf(stderr, "%s: %llu bytes (%.2f MB) in %.3f s\n", output, static_cast<unsigned long long>(out.size()),
-                 static_cast<double>(out.size()) / kMegabyte, secs);
-    if (worst > 0) {
-        std::fprintf(stderr, "  merge worst case: %lld distinct points, %ld LINE, %ld POINT\n", worst,
-                     in_entities.n[kLine], in_entities.n[kPoint]);
-        return 0;
-    }
-    std::fprintf(stderr, "  blocks: %d regular (%lld entities each) + %d dimension blocks\n", nreg, per_block, ndim);
-    std::fprintf(stderr, "  ENTITIES: %d x %d grid\n", grid, grid);
-    std::fprintf(stderr, "  %-16s %10s %10s\n", "entity", "BLOCKS", "ENTITIES");
-    for (int k = 0; k < kKinds; ++k)
-        std::fprintf(stderr, "  %-16s %10ld %10ld\n", kKindNames[static_cast<std::size_t>(k)],
-                     in_blocks.n[static_cast<std::size_t>(k)], in_entities.n[static_cast<std::size_t>(k)]);
-    std::fprintf(stderr, "  %-16s %10ld %10ld\n", "total", in_blocks.total(), in_entities.total());
+    print_summary(o, out, sum, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     return 0;
 }

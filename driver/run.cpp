@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "driver/fatal_error.h"
+#include "driver/numerals.h"
 #include "driver/settings.h"
 #include "driver/status_line.h"
 #include "dxf/block_directory.h"
@@ -23,8 +24,6 @@ namespace tarnex {
 namespace {
 
 constexpr std::size_t kMaxName = 99;  // names live in buffers of 100 characters
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "driver/numerals.h"
 #include "dxf/number_scan.h"
 
 namespace tarnex {
@@ -18,15 +19,13 @@ constexpr int kTable = 1;
 int16_t clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// Copies one line of [begin, end) as a reader stores it: at most `cap`
-// characters, cut at a NUL byte.
+// The length of the line of `length` characters at `begin` as a reader
+// stores it: at most `cap` characters, cut at its first NUL byte.
 std::size_t line_extent(const char* begin, std::size_t length, std::size_t cap) {
     std::size_t n = std::min(length, cap);
     const void* nul = std::memchr(begin, '\0', n);
     return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : n;
 }
-
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The group code of a code line. The usual line, blanks and a few digits, is
 // read here; any other goes through the full "%d"-style conversion.

@@ -5,13 +5,11 @@
 #include <cstdio>
 #include <limits>
 
+#include "driver/numerals.h"
+
 namespace tarnex {
 
 namespace {
-
-// White space as the C library's input conversions skip it.
-inline bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // True when `text` begins with `word` (small letters) in small or capital letters.
 inline bool begins_with_letters(std::string_view text, std::string_view word) {
@@ -51,45 +49,44 @@ bool scan_long(std::string_view text, int64_t& value) {
 
 namespace {
 
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// A plain decimal number at the start of a text ("-12.5", "3", ".25",
+// "1.5E+02") as one pass finds it.
+struct DecimalScan {
+    std::size_t start = 0;  // the sign or first digit, after white space
+    std::size_t body = 0;   // after the sign
+    std::size_t end = 0;    // after the number (its exponent included)
+    bool negative = false;
+    uint64_t mantissa = 0;   // the digits as an integer, exact while there are at most 19
+    int significant = 0;     // digits in the mantissa, leading zeros not counted
+    int exponent = 0;        // the value is mantissa * 10^exponent
+    std::size_t digits = 0;  // digits before and after the point
+    bool plain = false;      // digits, then no exponent without digits and no hexadecimal mark
+};
 
-// Every form of "%lf": the careful way, for whatever the quick path leaves.
-bool scan_double_in_full(std::string_view text, double& result) {
-    // In one pass: a plain decimal number ("-12.5", "3", ".25",
-    // "1.5E+02"). One of at most 19 significant digits that is an integer of
-    // at most 53 bits times a power of ten up to 22 takes a single exact
-    // multiplication or division: correctly rounded, as the C library rounds.
-    // Other plain decimals go to from_chars, which rounds correctly too, and
-    // every other form to the C library itself, which decides what a number is.
+void take_digit(DecimalScan& d, char c) {
+    if (d.mantissa != 0 || c != '0') {
+        ++d.significant;
+        d.mantissa = d.mantissa * 10 + static_cast<uint64_t>(c - '0');
+    }
+}
+
+DecimalScan scan_decimal(std::string_view text) {
+    DecimalScan d;
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n && is_space(text[i])) ++i;
-    const std::size_t start = i;
-    bool negative = false;
-    if (i < n && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    const std::size_t body = i;
-    uint64_t mantissa = 0;
-    int significant = 0;  // digits in the mantissa, leading zeros not counted
-    int exponent = 0;
-    std::size_t digits = 0;
-    for (; i < n && is_digit(text[i]); ++i, ++digits) {
-        if (mantissa != 0 || text[i] != '0') {
-            ++significant;
-            mantissa = mantissa * 10 + static_cast<uint64_t>(text[i] - '0');
-        }
-    }
+    d.start = i;
+    if (i < n && (text[i] == '-' || text[i] == '+')) d.negative = text[i++] == '-';
+    d.body = i;
+    for (; i < n && is_digit(text[i]); ++i, ++d.digits) take_digit(d, text[i]);
     if (i < n && text[i] == '.') {
-        for (++i; i < n && is_digit(text[i]); ++i, ++digits) {
-            if (mantissa != 0 || text[i] != '0') {
-                ++significant;
-                mantissa = mantissa * 10 + static_cast<uint64_t>(text[i] - '0');
-            }
-            --exponent;
+        for (++i; i < n && is_digit(text[i]); ++i, ++d.digits) {
+            take_digit(d, text[i]);
+            --d.exponent;
         }
     }
-    bool plain = digits > 0;
-    if (plain && i < n && (text[i] == 'e' || text[i] == 'E')) {
+    d.plain = d.digits > 0;
+    if (d.plain && i < n && (text[i] == 'e' || text[i] == 'E')) {
         std::size_t j = i + 1;
         bool negative_exponent = false;
         if (j < n && (text[j] == '-' || text[j] == '+')) negative_exponent = text[j++] == '-';
@@ -97,36 +94,57 @@ bool scan_double_in_full(std::string_view text, double& result) {
             int e = 0;
             for (; j < n && is_digit(text[j]); ++j)
                 if (e < 100000) e = e * 10 + (text[j] - '0');
-            exponent += negative_exponent ? -e : e;
+            d.exponent += negative_exponent ? -e : e;
             i = j;
         } else {
-            plain = false;  // an exponent without digits
+            d.plain = false;  // an exponent without digits
         }
     }
-    if (plain && i < n && (text[i] == 'x' || text[i] == 'X')) plain = false;  // hexadecimal
-    if (plain) {
-        if (significant <= 19 && mantissa <= (uint64_t{1} << 53)) {
-            double value = static_cast<double>(mantissa);
-            if (mantissa == 0 || (exponent >= -22 && exponent <= 22)) {
-                if (mantissa != 0) value = exponent < 0 ? value / kPow10[-exponent] : value * kPow10[exponent];
-                result = negative ? -value : value;
-                return true;
-            }
-        }
-        const char* first = text.data() + start;
-        if (*first == '+') ++first;
-        double value = 0.0;
-        auto [end, ec] = std::from_chars(first, text.data() + i, value);
-        if (ec == std::errc() && end == text.data() + i) {
-            result = value;
-            return true;
-        }
-    } else if (digits == 0) {
-        // Without a leading digit only ".5"-like, "inf", "infinity" and "nan"
-        // forms remain; a word such as "INSERT" or "NORTH" is none of them.
-        const std::string_view rest = text.substr(body);
-        const char c = rest.empty() ? '\0' : rest[0];
-        if (c != '.' && !begins_with_letters(rest, "inf") && !begins_with_letters(rest, "nan")) return false;
+    if (d.plain && i < n && (text[i] == 'x' || text[i] == 'X')) d.plain = false;  // hexadecimal
+    d.end = i;
+    return d;
+}
+
+// At most 19 significant digits forming an integer of at most 53 bits, times
+// a power of ten up to 22: one exact multiplication or division, correctly
+// rounded as the C library rounds. False for any other plain decimal.
+bool exact_decimal(const DecimalScan& d, double& result) {
+    if (d.significant > 19 || d.mantissa > (uint64_t{1} << 53)) return false;
+    if (d.mantissa != 0 && (d.exponent < -22 || d.exponent > 22)) return false;
+    double value = static_cast<double>(d.mantissa);
+    if (d.mantissa != 0) value = d.exponent < 0 ? value / kPow10[-d.exponent] : value * kPow10[d.exponent];
+    result = d.negative ? -value : value;
+    return true;
+}
+
+// Any plain decimal through from_chars, which rounds correctly too.
+bool rounded_decimal(std::string_view text, const DecimalScan& d, double& result) {
+    const char* first = text.data() + d.start;
+    const char* last = text.data() + d.end;
+    if (*first == '+') ++first;
+    double value = 0.0;
+    auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last) return false;
+    result = value;
+    return true;
+}
+
+// Without a leading digit only ".5"-like, "inf", "infinity" and "nan" forms
+// can be numbers; a word such as "INSERT" or "NORTH" is none of them.
+bool may_be_number_without_digits(std::string_view rest) {
+    const char c = rest.empty() ? '\0' : rest[0];
+    return c == '.' || begins_with_letters(rest, "inf") || begins_with_letters(rest, "nan");
+}
+
+// Every form of "%lf": the careful way, for whatever the quick path leaves.
+// Plain decimals are converted here; every other form goes to the C library
+// itself, which decides what a number is.
+bool scan_double_in_full(std::string_view text, double& result) {
+    const DecimalScan d = scan_decimal(text);
+    if (d.plain) {
+        if (exact_decimal(d, result) || rounded_decimal(text, d, result)) return true;
+    } else if (d.digits == 0 && !may_be_number_without_digits(text.substr(d.body))) {
+        return false;
     }
     double value = 0.0;
     if (std::sscanf(text.data(), "%lf", &value) != 1) return false;

@@ -7,12 +7,6 @@
 
 namespace tarnex {
 
-namespace {
-
-constexpr double kDegree = 0.017453292519943295;
-
-}  // namespace
-
 void rotate(double x, double y, double z, double& rx, double& ry, double& rz, double nx, double ny, double nz) {
     const double s = nx * nx + ny * ny;
     if (!(nx == 1.0 || nx == -1.0 || ny == 1.0 || ny == -1.0 || nz == 1.0 || nz == -1.0)) {

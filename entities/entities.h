@@ -28,6 +28,9 @@ int16_t dxf_insert(Conversion& cx, double x_offset, double y_offset, double z_of
 int16_t dxf_dimension(Conversion& cx, double x_offset, double y_offset, double z_offset);
 int16_t dxf_text(Conversion& cx, double x_offset, double y_offset, double z_offset);
 
+// Radians per degree: angles are read in degrees.
+inline constexpr double kDegree = 0.017453292519943295;
+
 // The point (x, y, z) of the plane with extrusion direction (nx, ny, nz), in
 // drawing coordinates. The results may be the input variables.
 void rotate(double x, double y, double z, double& rx, double& ry, double& rz, double nx, double ny, double nz);

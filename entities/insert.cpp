@@ -9,8 +9,6 @@ namespace tarnex {
 
 namespace {
 
-constexpr double kDegree = 0.017453292519943295;
-
 struct BlockName {
     char reference[9] = {};
     int16_t part_number = 0;

@@ -10,12 +10,6 @@
 
 namespace tarnex {
 
-namespace {
-
-constexpr double kDegree = 0.017453292519943295;
-
-}  // namespace
-
 int get_ascii(int character, double& scale) {
     scale = 1.0;
     if (character >= '1' && character <= '9') return character - '0';

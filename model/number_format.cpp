@@ -7,6 +7,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "driver/numerals.h"
+
 namespace tarnex {
 
 namespace {
@@ -26,8 +28,6 @@ constexpr char kDigitPairs[] =
 // significant digits, the usual kind of drawing coordinate: those digits are
 // then exactly what rounding to 7 digits gives. Nothing for any other value.
 char* put_short_decimal_e20_6(char* buffer, double value) {
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 1e-15 && magnitude < 1e28)) return nullptr;
     // The decimal exponent from the binary one, floor(b * log10(2)) in

@@ -1,16 +1,18 @@
-// Index of the points of a part for merging: finds the lowest-numbered
-// stored point within the tolerance, the same point a walk of the whole list
-// from the first point finds, without comparing against every point.
+// Index of the points of a part for merging: finds the lowest-numbered stored
+// point within the tolerance, the same point a walk of the whole list from the
+// first point finds, without comparing against every point.
 //
-// Tolerance 0 merges only points whose distance is exactly 0: their
-// coordinates are equal or differ by less than the smallest difference whose
-// square is not 0, so points are keyed by their coordinates, tiny ones (where
-// such differences occur) by small cells searched with their neighbours; a
-// tolerance too small to join any other coordinates is keyed the same way. A larger tolerance uses a grid of cells at
-// least four times the tolerance wide: a point within it lies in the same cell or, near a cell border, in the neighbour
-// across it. Coordinates too far out for cell numbers are keyed by their place among the doubles, which there lie at
-// least half a tolerance apart. At a finite tolerance nothing is within reach of an infinite coordinate; at an infinite
-// one such points are compared one by one.
+// Tolerance 0 merges only points whose distance is exactly 0: their coordinates
+// are equal or differ by less than the smallest difference whose square is not
+// 0, so points are keyed by their coordinates, tiny ones (where such
+// differences occur) by small cells searched with their neighbours; a tolerance
+// too small to join any other coordinates is keyed the same way. A larger
+// tolerance uses a grid of cells at least four times the tolerance wide: a
+// point within it lies in the same cell or, near a cell border, in the
+// neighbour across it. Coordinates too far out for cell numbers are keyed by
+// their place among the doubles, which there lie at least half a tolerance
+// apart. At a finite tolerance nothing is within reach of an infinite
+// coordinate; at an infinite one such points are compared one by one.
 #pragma once
 
 #include <cstdint>

@@ -91,17 +91,19 @@ void Tx3Output::abandon() {
     fpout_.reset();
 }
 
-void write_part(const PartModel& model, int16_t block_count, const RunSettings& settings, StatusLine& status,
-                std::string& out) {
-    constexpr std::string_view kEnd = "\r\n";
-    // A little over the longest ordinary part line, per record.
-    out.reserve(out.size() + 72 * model.points.size() + 40 * (model.lines.size() + model.planes.size()) +
-                60 * model.circles.size() + 160 * model.subs.size() + 256);
+namespace {
 
-    status.message("Writing points");
+constexpr std::string_view kEnd = "\r\n";
+// Each entry line is formed in a buffer with room for its widest fields, then appended once.
+using EntryLine = char[8 * kMaxField];
+
+void append_line(std::string& out, const char* line, const char* end) {
+    out.append(line, static_cast<std::size_t>(end - line));
+}
+
+void write_points(const PartModel& model, std::string& out) {
     put(out, "**** POINTS%6d\n", model.point_count);
-    // Each entry line is formed in a buffer with room for its widest fields, then appended once.
-    char line[8 * kMaxField];
+    EntryLine line;
     for (const point_rec& p : model.points) {
         char* e = line;
         *e++ = ' ';
@@ -111,10 +113,13 @@ void write_part(const PartModel& model, int16_t block_count, const RunSettings& 
         e = put_colour_layer(e, p.colour, p.layer);
         *e++ = '\r';
         *e++ = '\n';
-        out.append(line, static_cast<std::size_t>(e - line));
+        append_line(out, line, e);
     }
+}
 
-    status.message("Writing subparts");
+// The .DT3 files that sub-part references name by number: the symbol file
+// first when there is one, then the main file and every continuation file.
+void write_subfiles(int16_t block_count, const RunSettings& settings, std::string& out) {
     const int continuation_files = block_count / kPartsPerFile;
     const char* base = settings.file_out_name.c_str();
     if (!settings.symbol_file.empty())
@@ -122,8 +127,11 @@ void write_part(const PartModel& model, int16_t block_count, const RunSettings& 
     else
         put(out, "**** SUBFIL%6d\n %s.DT3\n", continuation_files + 1, base);
     for (int i = 1; i <= continuation_files; ++i) put(out, " %s%d.DT3\n", base, i);
+}
 
+void write_subparts(const PartModel& model, std::string& out) {
     put(out, "**** SUBPAR%6d\n", model.sub_count);
+    EntryLine line;
     for (const sub_rec& s : model.subs) {
         if (s.sub_num == 0) continue;
         for (double m : s.matrix) {
@@ -147,11 +155,13 @@ void write_part(const PartModel& model, int16_t block_count, const RunSettings& 
         e = put_int(e, s.point, 7);
         std::memcpy(e, "     257\r\n", 10);
         e += 10;
-        out.append(line, static_cast<std::size_t>(e - line));
+        append_line(out, line, e);
     }
+}
 
-    status.message("Writing lines");
+void write_lines(const PartModel& model, std::string& out) {
     put(out, "**** LINES%7d\n", model.line_count);
+    EntryLine line;
     for (const line_rec& l : model.lines) {
         char* e = line;
         *e++ = ' ';
@@ -160,11 +170,13 @@ void write_part(const PartModel& model, int16_t block_count, const RunSettings& 
         e = put_colour_layer(e, l.colour, l.layer);
         std::memcpy(e, " 0\r\n", 4);
         e += 4;
-        out.append(line, static_cast<std::size_t>(e - line));
+        append_line(out, line, e);
     }
+}
 
-    status.message("Writing circles");
+void write_circles(const PartModel& model, std::string& out) {
     put(out, "**** CIRCLE%6d\n", model.circle_count);
+    EntryLine line;
     for (const circle_rec& c : model.circles) {
         char* e = line;
         *e++ = ' ';
@@ -172,11 +184,15 @@ void write_part(const PartModel& model, int16_t block_count, const RunSettings& 
         e = put_colour_layer(e, c.colour, c.layer);
         *e++ = '\r';
         *e++ = '\n';
-        out.append(line, static_cast<std::size_t>(e - line));
+        append_line(out, line, e);
     }
+}
 
-    status.message("Writing planes");
+// A face is one line with the colour and layer of its first pair, then its
+// pairs; the pair whose second is 0 is its last.
+void write_planes(const PartModel& model, std::string& out) {
     put(out, "**** PLANES%6d\n", model.plane_count);
+    EntryLine line;
     int16_t previous_second = 0;
     for (const plane_rec& p : model.planes) {
         char* e = line;
@@ -192,12 +208,14 @@ void write_part(const PartModel& model, int16_t block_count, const RunSettings& 
         e = put_int(e, p.second, 6);
         *e++ = '\r';
         *e++ = '\n';
-        out.append(line, static_cast<std::size_t>(e - line));
+        append_line(out, line, e);
         previous_second = p.second;
     }
+}
 
-    status.message("Writing curves");
+void write_curves(const PartModel& model, std::string& out) {
     put(out, "**** CURVES%6d\n", model.curve_count);
+    EntryLine line;
     for (const curve_rec& c : model.curves) {
         // " %3d %3d %3d"
         char* e = line;
@@ -205,7 +223,7 @@ void write_part(const PartModel& model, int16_t block_count, const RunSettings& 
         e = put_colour_layer(e + 4, c.colour, c.layer);
         *e++ = '\r';
         *e++ = '\n';
-        out.append(line, static_cast<std::size_t>(e - line));
+        append_line(out, line, e);
         for (const curve_vertex& v : c.vertices) {
             out += ' ';
             append_int(out, v.point, 6);
@@ -214,7 +232,28 @@ void write_part(const PartModel& model, int16_t block_count, const RunSettings& 
         out += "      0";
         out += kEnd;
     }
+}
 
+}  // namespace
+
+void write_part(const PartModel& model, int16_t block_count, const RunSettings& settings, StatusLine& status,
+                std::string& out) {
+    // A little over the longest ordinary part line, per record.
+    out.reserve(out.size() + 72 * model.points.size() + 40 * (model.lines.size() + model.planes.size()) +
+                60 * model.circles.size() + 160 * model.subs.size() + 256);
+    status.message("Writing points");
+    write_points(model, out);
+    status.message("Writing subparts");
+    write_subfiles(block_count, settings, out);
+    write_subparts(model, out);
+    status.message("Writing lines");
+    write_lines(model, out);
+    status.message("Writing circles");
+    write_circles(model, out);
+    status.message("Writing planes");
+    write_planes(model, out);
+    status.message("Writing curves");
+    write_curves(model, out);
     out += "**** END        0";
     out += kEnd;
 }
