@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "driver/alloc_budget.h"
+#include "driver/name_index.h"
 #include "driver/status_line.h"
 #include "dxf/group_reader.h"
-#include "driver/name_index.h"
 
 namespace tarnex {
 
