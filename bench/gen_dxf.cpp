@@ -114,7 +114,7 @@ public:
     void real(int c, double v, int prec = 3) {
         code(c);
         room(80);
-        if (!(std::fabs(v) >= 0.5 * kQuantum[prec])) v = 0.0;  // no "-0.0"
+        if (!(std::fabs(v) >= 0.5 * kQuantum[static_cast<std::size_t>(prec)])) v = 0.0;  // no "-0.0"
         char* p = buf_.get() + len_;
         auto r = std::to_chars(p, p + 64, v, std::chars_format::fixed, prec);
         char* e = r.ptr;

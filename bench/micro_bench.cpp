@@ -40,7 +40,7 @@ void BM_ReadGroups(benchmark::State& state) {
         while (reader.read_group(g) != 0) sum += g.real_value();
         benchmark::DoNotOptimize(sum);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(static_cast<std::size_t>(state.iterations()) * text.size()));
 }
 BENCHMARK(BM_ReadGroups);
 
@@ -79,7 +79,7 @@ void BM_FormatPointLine(benchmark::State& state) {
         for (double v : values) tarnex::append_e20_6(out, v);
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * values.size()));
+    state.SetItemsProcessed(static_cast<int64_t>(static_cast<std::size_t>(state.iterations()) * values.size()));
 }
 BENCHMARK(BM_FormatPointLine);
 

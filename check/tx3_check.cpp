@@ -544,7 +544,7 @@ private:
                 continue;
             }
             const std::vector<long>& p = *v;
-            for (int k = 0; k < 3; ++k) check_point_number(line->number, p[k], points, "in a circle");
+            for (std::size_t k = 0; k < 3; ++k) check_point_number(line->number, p[k], points, "in a circle");
             bool full = p[3] == 0 && p[4] == 0;
             bool arc = p[3] == p[2] && p[4] == p[1];
             if (!full && !arc) {
@@ -786,7 +786,8 @@ private:
                     "SUBFIL entry " + std::to_string(own + k + 1) + " is " + list[own + k] + "; expected " + expected);
             }
         }
-        for (std::size_t e = own; e < list.size() && e - own < n; ++e) file_of_entry_[e + 1] = e - own;
+        for (std::size_t e = own; e < list.size() && e - own < n; ++e)
+            file_of_entry_[static_cast<long>(e + 1)] = e - own;
     }
 
     // Outside a run, a SUBFIL entry leads to a given file only when it names it.
@@ -805,7 +806,7 @@ private:
                 entry.remove_suffix(std::min<std::size_t>(4, entry.size()));
                 for (std::size_t g = 0; g < files_.size(); ++g) {
                     std::optional<std::string> stem = tx3_stem(names_[g]);
-                    if (stem && upper(base_name(*stem)) == entry) per_file_map_[f][e + 1] = g;
+                    if (stem && upper(base_name(*stem)) == entry) per_file_map_[f][static_cast<long>(e + 1)] = g;
                 }
             }
         }
@@ -854,7 +855,7 @@ private:
             fault(f, r.line, "sub-part refers to " + target + ", which the file does not hold");
             return;
         }
-        const PartInfo& t = parts[r.sub_num - 1];
+        const PartInfo& t = parts[static_cast<std::size_t>(r.sub_num - 1)];
         if (t.empty) {
             fault(f, r.line, "sub-part refers to " + target + ", which is an empty part");
         } else if (rtrim(t.name) != r.name) {

@@ -168,7 +168,7 @@ struct Case {
 // Replaces the `nth` line equal to `from` in file `f`; returns its number.
 long replace(TxRun& run, std::size_t f, const std::string& from, const std::string& to, int nth = 1) {
     long line = run.line_of(f, from, nth);
-    if (line > 0) run.files[f][line - 1] = to;
+    if (line > 0) run.files[f][static_cast<std::size_t>(line - 1)] = to;
     return line;
 }
 
@@ -342,7 +342,7 @@ const Case kCases[] = {
      [](TxRun& r) {
          // Block B096 (the last part of OUT.TX3) becomes a filler.
          long header = r.line_of(0, "Part name=\"B096    \"");
-         r.files[0].resize(header - 1);
+         r.files[0].resize(static_cast<std::size_t>(header - 1));
          append(r.files[0], kEmptyPart);
          return Expect{"OUT.TX3", header, "empty part in a file that is not the last of the run"};
      }},

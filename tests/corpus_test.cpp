@@ -262,8 +262,7 @@ private:
 
     static long symbols_in(const std::string& text) {
         long n = 0;
-        for (unsigned char ch : text)
-            n += (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+        for (char ch : text) n += (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
         return n;
     }
 

@@ -240,7 +240,7 @@ TEST(StatusLineProperty, LongRandomRunStaysWithin79ColumnsAndMatchesTheScreen) {
     std::size_t written = 0;
     int scrolls = 0;
     for (int step = 0; step < 20000; ++step) {
-        const unsigned pick = rng() % 100;
+        const auto pick = static_cast<unsigned>(rng() % 100);
         std::string text;
         if (pick < 55) {
             text = pool[rng() % pool.size()];

@@ -102,7 +102,7 @@ Groups face(const std::vector<std::array<const char*, 3>>& corners, const Groups
     g.insert(g.end(), attributes.begin(), attributes.end());
     for (int c = 0; c < 4; ++c)
         for (int axis = 0; axis < 3; ++axis)
-            g.push_back({10 * (axis + 1) + c, corners[static_cast<std::size_t>(c)][axis]});
+            g.push_back({10 * (axis + 1) + c, corners[static_cast<std::size_t>(c)][static_cast<std::size_t>(axis)]});
     return g;
 }
 
