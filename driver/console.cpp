@@ -1,5 +1,9 @@
 #include "driver/console.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 namespace tarnex {
@@ -19,6 +23,15 @@ void write_all(std::FILE* stream, std::string_view data) {
 }
 
 }  // namespace
+
+void open_closed_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is `fd`, the ones below it being open.
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened != fd && opened >= 0) ::close(opened);
+    }
+}
 
 ProcessConsole::~ProcessConsole() { flush(); }
 

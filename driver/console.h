@@ -45,6 +45,11 @@ private:
     unsigned writes_since_clock_ = 0;
 };
 
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// that no file the process opens later takes the place of a standard stream.
+// Called first thing, before any file is opened.
+void open_closed_standard_descriptors();
+
 // Console that keeps both streams in memory, for tests and the fuzzer.
 class MemoryConsole final : public Console {
 public:

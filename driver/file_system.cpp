@@ -1,5 +1,9 @@
 #include "driver/file_system.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,9 +12,69 @@
 
 namespace tarnex {
 
+// Names of temporary files that exist on disk and are not yet put in place.
+// The list changes only while the cleaning signals are held back, so the
+// handler never sees it half changed.
+class TemporaryFiles {
+public:
+    void add(const std::string& name) { names_.push_back(name); }
+    void forget(const std::string& name) {
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            if (names_[i] == name) {
+                names_[i] = std::move(names_.back());
+                names_.pop_back();
+                return;
+            }
+        }
+    }
+    // Only what a signal handler may do: unlink each file.
+    void unlink_all() const noexcept {
+        for (const std::string& name : names_) ::unlink(name.c_str());
+    }
+
+private:
+    std::vector<std::string> names_;
+};
+
 namespace {
 
 constexpr std::size_t kOutputBuffer = 1 << 20;
+constexpr int kCleaningSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// The one thing a signal handler can reach: the temporary files to remove.
+std::atomic<const TemporaryFiles*> signal_cleanup{nullptr};
+
+extern "C" void remove_temporaries_and_end(int signal_number) {
+    if (const TemporaryFiles* temporaries = signal_cleanup.load()) temporaries->unlink_all();
+    // The handler was installed to reset itself: the signal raised again,
+    // delivered when this returns, ends the process as it would have.
+    ::raise(signal_number);
+}
+
+// Holds back the cleaning signals for its lifetime.
+class SignalHold {
+public:
+    SignalHold() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : kCleaningSignals) sigaddset(&set, s);
+        sigprocmask(SIG_BLOCK, &set, &saved_);
+    }
+    SignalHold(const SignalHold&) = delete;
+    SignalHold& operator=(const SignalHold&) = delete;
+    ~SignalHold() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
+private:
+    sigset_t saved_;
+};
+
+// ".NAME.tarnex-XXXXXX" beside `final_path`, a name that no file has yet.
+std::string temporary_name(const std::filesystem::path& final_path, std::mt19937& pick) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string hidden = "." + final_path.filename().string() + ".tarnex-";
+    for (int i = 0; i < 6; ++i) hidden += kLetters[pick() % (sizeof kLetters - 1)];
+    return (final_path.parent_path() / hidden).string();
+}
 
 // A file written under a temporary name beside its final name. Its stream
 // is unbuffered: the file gathers its own buffer and writes it whole.
@@ -23,7 +87,9 @@ public:
     }
     DiskOutputFile(const DiskOutputFile&) = delete;
     DiskOutputFile& operator=(const DiskOutputFile&) = delete;
-    ~DiskOutputFile() override { abandon(); }
+    ~DiskOutputFile() override {
+        if (file_ != nullptr) std::fclose(file_);
+    }
 
     // Writes of the buffer's size or more go to the file without a copy.
     void write(std::string_view data) override {
@@ -40,7 +106,7 @@ public:
 
     bool failed() const override { return failed_; }
 
-    bool commit(std::string& reason) override {
+    bool finish(std::string& reason) override {
         if (file_ == nullptr) {
             reason = "file already closed";
             return false;
@@ -49,21 +115,14 @@ public:
         errno = 0;
         if (std::fclose(file_) != 0) fail(errno);
         file_ = nullptr;
-        if (!failed_ && std::rename(temp_name_.c_str(), final_name_.c_str()) != 0) fail(errno);
-        if (failed_) {
-            std::remove(temp_name_.c_str());
-            reason = error_ != 0 ? std::strerror(error_) : "write failed";
-            return false;
-        }
-        return true;
+        finished_ = !failed_;
+        if (!finished_) reason = error_ != 0 ? std::strerror(error_) : "write failed";
+        return finished_;
     }
 
-    void abandon() override {
-        if (file_ == nullptr) return;
-        std::fclose(file_);
-        file_ = nullptr;
-        std::remove(temp_name_.c_str());
-    }
+    bool finished() const { return finished_; }
+    const std::string& temp_name() const { return temp_name_; }
+    const std::string& final_name() const { return final_name_; }
 
 private:
     void put(std::string_view data) {
@@ -85,38 +144,197 @@ private:
     std::string final_name_;
     std::string buffer_;
     bool failed_ = false;
+    bool finished_ = false;
     int error_ = 0;
+};
+
+class DiskOutputSet final : public OutputSet {
+public:
+    explicit DiskOutputSet(TemporaryFiles& temporaries) : temporaries_(temporaries), pick_(std::random_device{}()) {}
+    DiskOutputSet(const DiskOutputSet&) = delete;
+    DiskOutputSet& operator=(const DiskOutputSet&) = delete;
+    ~DiskOutputSet() override {
+        SignalHold hold;
+        for (auto& file : files_) remove_temporary(*file);
+    }
+
+    OutputFile* create(const std::string& name) override {
+        const std::filesystem::path final_path(name);
+        if (final_path.filename().empty()) return nullptr;
+        std::error_code ec;
+        if (std::filesystem::is_directory(final_path, ec)) return nullptr;
+        // An existing file that may not be written stays untouched, as it would
+        // when opened in place; the file that replaces it takes its permissions.
+        std::optional<std::filesystem::perms> keep;
+        if (std::filesystem::exists(final_path, ec)) {
+            std::FILE* probe = std::fopen(name.c_str(), "r+b");
+            if (probe == nullptr) return nullptr;
+            std::fclose(probe);
+            const auto status = std::filesystem::status(final_path, ec);
+            if (!ec) keep = status.permissions() & std::filesystem::perms::mask;
+        }
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string temp = temporary_name(final_path, pick_);
+            std::FILE* file = nullptr;
+            int error = 0;
+            {
+                // Listed before it exists, so a signal cannot leave it behind.
+                SignalHold hold;
+                temporaries_.add(temp);
+                errno = 0;
+                file = std::fopen(temp.c_str(), "wbx");  // created here or not at all
+                error = errno;
+                if (file == nullptr) temporaries_.forget(temp);
+            }
+            if (file == nullptr) {
+                if (error != EEXIST) return nullptr;
+                continue;
+            }
+            if (keep) std::filesystem::permissions(temp, *keep, ec);
+            files_.push_back(std::make_unique<DiskOutputFile>(file, temp, name));
+            return files_.back().get();
+        }
+        return nullptr;
+    }
+
+    // Each file that is replaced is first given a second name, so that a
+    // failed rename can bring back every file replaced before it.
+    bool commit(std::string& failed_name, std::string& reason) override {
+        SignalHold hold;
+        for (auto& file : files_) {
+            if (!file->finished()) {
+                failed_name = file->final_name();
+                reason = "file not complete";
+                return false;
+            }
+        }
+        std::vector<std::string> kept(files_.size());
+        for (std::size_t i = 0; i < files_.size(); ++i) kept[i] = keep_old(files_[i]->final_name());
+
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            if (std::rename(files_[i]->temp_name().c_str(), files_[i]->final_name().c_str()) == 0) {
+                temporaries_.forget(files_[i]->temp_name());
+                continue;
+            }
+            failed_name = files_[i]->final_name();
+            reason = std::strerror(errno);
+            for (std::size_t j = 0; j < i; ++j) {
+                if (!kept[j].empty()) {
+                    if (std::rename(kept[j].c_str(), files_[j]->final_name().c_str()) == 0) kept[j].clear();
+                } else {
+                    ::unlink(files_[j]->final_name().c_str());
+                }
+            }
+            for (const std::string& k : kept)
+                if (!k.empty()) ::unlink(k.c_str());
+            for (std::size_t k = i; k < files_.size(); ++k) remove_temporary(*files_[k]);
+            files_.clear();
+            return false;
+        }
+        for (const std::string& k : kept)
+            if (!k.empty()) ::unlink(k.c_str());
+        files_.clear();
+        return true;
+    }
+
+private:
+    // A second name for an existing file at `final_name`, empty when there is
+    // none or the file system cannot give one.
+    std::string keep_old(const std::string& final_name) {
+        std::error_code ec;
+        const std::filesystem::path final_path(final_name);
+        if (!std::filesystem::exists(std::filesystem::symlink_status(final_path, ec))) return {};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = temporary_name(final_path, pick_);
+            std::filesystem::create_hard_link(final_path, name, ec);
+            if (!ec) return name;
+            if (ec != std::errc::file_exists) return {};
+        }
+        return {};
+    }
+
+    void remove_temporary(DiskOutputFile& file) {
+        ::unlink(file.temp_name().c_str());
+        temporaries_.forget(file.temp_name());
+    }
+
+    TemporaryFiles& temporaries_;
+    std::mt19937 pick_;
+    std::vector<std::unique_ptr<DiskOutputFile>> files_;
 };
 
 class MemoryOutputFile final : public OutputFile {
 public:
-    MemoryOutputFile(MemoryFileSystem& fs, std::string name, bool fail_writes)
-        : fs_(fs), name_(std::move(name)), fail_writes_(fail_writes) {}
+    explicit MemoryOutputFile(bool fail_writes) : fail_writes_(fail_writes) {}
 
     void write(std::string_view data) override {
         if (fail_writes_) failed_ = true;
         if (!failed_) data_.append(data);
     }
     bool failed() const override { return failed_; }
-    bool commit(std::string& reason) override {
-        if (failed_) {
-            reason = "No space left on device";
-            return false;
-        }
-        fs_.files[name_] = std::move(data_);
-        return true;
+    bool finish(std::string& reason) override {
+        if (failed_) reason = "No space left on device";
+        finished_ = !failed_;
+        return finished_;
     }
-    void abandon() override {}
+
+    bool finished_ = false;
+    std::string data_;
 
 private:
-    MemoryFileSystem& fs_;
-    std::string name_;
-    std::string data_;
     bool fail_writes_;
     bool failed_ = false;
 };
 
+class MemoryOutputSet final : public OutputSet {
+public:
+    explicit MemoryOutputSet(MemoryFileSystem& fs) : fs_(fs) {}
+
+    OutputFile* create(const std::string& name) override {
+        if (fs_.unwritable.count(name) != 0) return nullptr;
+        files_.emplace_back(name, std::make_unique<MemoryOutputFile>(name == fs_.fail_writes_to));
+        return files_.back().second.get();
+    }
+    bool commit(std::string& failed_name, std::string& reason) override {
+        for (auto& [name, file] : files_) {
+            if (!file->finished_) {
+                failed_name = name;
+                reason = "file not complete";
+                return false;
+            }
+        }
+        for (auto& [name, file] : files_) fs_.files[name] = std::move(file->data_);
+        files_.clear();
+        return true;
+    }
+
+private:
+    MemoryFileSystem& fs_;
+    std::vector<std::pair<std::string, std::unique_ptr<MemoryOutputFile>>> files_;
+};
+
 }  // namespace
+
+DiskFileSystem::DiskFileSystem() : temporaries_(std::make_unique<TemporaryFiles>()) {}
+
+DiskFileSystem::~DiskFileSystem() {
+    const TemporaryFiles* ours = temporaries_.get();
+    signal_cleanup.compare_exchange_strong(ours, nullptr);
+}
+
+void DiskFileSystem::clean_up_on_signals() {
+    signal_cleanup.store(temporaries_.get());
+    for (int s : kCleaningSignals) {
+        struct sigaction now {};
+        if (sigaction(s, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = remove_temporaries_and_end;
+        sigemptyset(&action.sa_mask);
+        for (int other : kCleaningSignals) sigaddset(&action.sa_mask, other);
+        action.sa_flags = static_cast<int>(SA_RESETHAND);
+        sigaction(s, &action, nullptr);
+    }
+}
 
 std::optional<std::string> DiskFileSystem::read_file(const std::string& name) {
     std::FILE* f = std::fopen(name.c_str(), "rb");
@@ -136,34 +354,7 @@ std::optional<std::string> DiskFileSystem::read_file(const std::string& name) {
     return data;
 }
 
-std::unique_ptr<OutputFile> DiskFileSystem::create(const std::string& name) {
-    const std::filesystem::path final_path(name);
-    if (final_path.filename().empty()) return nullptr;
-    std::error_code ec;
-    if (std::filesystem::is_directory(final_path, ec)) return nullptr;
-    // An existing file that may not be written stays untouched, as it would
-    // when opened in place.
-    if (std::filesystem::exists(final_path, ec)) {
-        std::FILE* probe = std::fopen(name.c_str(), "r+b");
-        if (probe == nullptr) return nullptr;
-        std::fclose(probe);
-    }
-    // A new file of a name no other file has (the "x" mode creates it or
-    // fails), hidden beside the final one.
-    std::random_device entropy;
-    std::mt19937 pick(entropy());
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string hidden = "." + final_path.filename().string() + ".";
-        for (int i = 0; i < 6; ++i) hidden += kLetters[pick() % (sizeof kLetters - 1)];
-        const std::string temp = (final_path.parent_path() / hidden).string();
-        errno = 0;
-        if (std::FILE* file = std::fopen(temp.c_str(), "wbx"))
-            return std::make_unique<DiskOutputFile>(file, temp, name);
-        if (errno != EEXIST) return nullptr;
-    }
-    return nullptr;
-}
+std::unique_ptr<OutputSet> DiskFileSystem::output_set() { return std::make_unique<DiskOutputSet>(*temporaries_); }
 
 bool DiskFileSystem::same_file(const std::string& a, const std::string& b) {
     std::error_code ec;
@@ -177,10 +368,7 @@ std::optional<std::string> MemoryFileSystem::read_file(const std::string& name) 
     return it->second;
 }
 
-std::unique_ptr<OutputFile> MemoryFileSystem::create(const std::string& name) {
-    if (unwritable.count(name) != 0) return nullptr;
-    return std::make_unique<MemoryOutputFile>(*this, name, name == fail_writes_to);
-}
+std::unique_ptr<OutputSet> MemoryFileSystem::output_set() { return std::make_unique<MemoryOutputSet>(*this); }
 
 bool MemoryFileSystem::same_file(const std::string& a, const std::string& b) { return a == b && files.count(a) != 0; }
 

@@ -1,9 +1,14 @@
 // Every file a run opens goes through a FileSystem, so that a whole conversion
 // can run on disk or entirely in memory (tests, fuzzing).
 //
-// Output files are written under a temporary name and put in place by commit(),
-// so that a failed run never leaves a half-written TX3 file under its real name
-// and never empties an existing one.
+// The output files of a run form one set: each is written under a temporary
+// name, and all of them are put in place together once the last one is
+// complete. Until then the files they replace stay as they are; a set that is
+// not put in place leaves no file behind.
+//
+// On disk a temporary file lies beside its final name and is called
+// ".NAME.tarnex-XXXXXX" (NAME the final file name, six random letters or
+// digits); only a killed run (SIGKILL) can leave such files behind.
 #pragma once
 
 #include <map>
@@ -11,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnex {
 
@@ -20,11 +26,23 @@ public:
     virtual void write(std::string_view data) = 0;
     // True once any write has failed; the data is then incomplete.
     virtual bool failed() const = 0;
-    // Completes the file under its real name. Returns false (with a reason)
-    // when the data could not be written whole; the file is then removed.
-    virtual bool commit(std::string& reason) = 0;
-    // Drops the file; nothing appears under the real name.
-    virtual void abandon() = 0;
+    // Completes the data under the temporary name. Returns false (with a
+    // reason) when it could not be written whole.
+    virtual bool finish(std::string& reason) = 0;
+};
+
+// The output files of one run. Destroyed before commit() succeeded, it
+// removes every temporary file and leaves the files it would have replaced.
+class OutputSet {
+public:
+    virtual ~OutputSet() = default;
+    // A new file of the set under a temporary name, owned by the set, or
+    // nullptr when it cannot be created.
+    virtual OutputFile* create(const std::string& name) = 0;
+    // Puts every file of the set in place, all of them finished. On failure
+    // returns false with the name of the file that failed and the reason;
+    // every final name then holds what it held before.
+    virtual bool commit(std::string& failed_name, std::string& reason) = 0;
 };
 
 class FileSystem {
@@ -32,18 +50,36 @@ public:
     virtual ~FileSystem() = default;
     // The whole content of a file, or nothing when it cannot be opened for reading.
     virtual std::optional<std::string> read_file(const std::string& name) = 0;
-    // A new output file, or nullptr when it cannot be created.
-    virtual std::unique_ptr<OutputFile> create(const std::string& name) = 0;
+    // An empty set of output files.
+    virtual std::unique_ptr<OutputSet> output_set() = 0;
     // True when both names lead to the same existing file.
     virtual bool same_file(const std::string& a, const std::string& b) = 0;
 };
 
+// The temporary files of the output sets on disk that are not yet put in
+// place, kept where a signal handler can remove them.
+class TemporaryFiles;
+
 // The real file system of the process.
 class DiskFileSystem final : public FileSystem {
 public:
+    DiskFileSystem();
+    DiskFileSystem(const DiskFileSystem&) = delete;
+    DiskFileSystem& operator=(const DiskFileSystem&) = delete;
+    ~DiskFileSystem() override;
+
     std::optional<std::string> read_file(const std::string& name) override;
-    std::unique_ptr<OutputFile> create(const std::string& name) override;
+    std::unique_ptr<OutputSet> output_set() override;
     bool same_file(const std::string& a, const std::string& b) override;
+
+    // From now on SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary
+    // files of this file system and then end the process as the signal does
+    // by default. A signal that is ignored stays ignored. One file system of
+    // the process at a time may ask for this.
+    void clean_up_on_signals();
+
+private:
+    std::unique_ptr<TemporaryFiles> temporaries_;
 };
 
 // Files kept in memory. Names are compared exactly. Outputs named in
@@ -56,7 +92,7 @@ public:
     std::string fail_writes_to;
 
     std::optional<std::string> read_file(const std::string& name) override;
-    std::unique_ptr<OutputFile> create(const std::string& name) override;
+    std::unique_ptr<OutputSet> output_set() override;
     bool same_file(const std::string& a, const std::string& b) override;
 };
 

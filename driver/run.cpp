@@ -147,7 +147,7 @@ int Run::execute(const std::vector<std::string>& args) {
 }
 
 int Run::convert(const std::string& input_name, const std::string& output_name, std::string raw) {
-    Tx3Output output(fs_);
+    Tx3Output output(fs_, input_name);
     if (!output.open(output_name)) return fail("Error opening " + output_name + " for output\n");
 
     console_.err("Reading " + input_name + ", writing " + output_name + "\n");
@@ -177,6 +177,7 @@ int Run::convert(const std::string& input_name, const std::string& output_name, 
 
     for (int16_t k = output.part_count; k < kPartsPerFile; ++k) output.write(kEmptyPart);
     output.close();
+    output.put_in_place();
     status_.report_skipped();
 
     const std::string& base = settings_.file_out_name;

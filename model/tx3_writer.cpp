@@ -46,7 +46,10 @@ char* put_colour_layer(char* e, int16_t colour, int16_t layer) {
 Tx3Output::~Tx3Output() { abandon(); }
 
 bool Tx3Output::open(const std::string& name) {
-    fpout_ = fs_.create(name);
+    if (fs_.same_file(input_name_, name))
+        throw FatalError("Error opening " + name + " for output: it is the input file\n");
+    if (!set_) set_ = fs_.output_set();
+    fpout_ = set_->create(name);
     name_ = name;
     return fpout_ != nullptr;
 }
@@ -68,9 +71,7 @@ void Tx3Output::flush() {
 
 void Tx3Output::throw_if_failed() {
     if (fpout_ && fpout_->failed()) {
-        pending_.clear();
-        fpout_->abandon();
-        fpout_.reset();
+        abandon();
         throw FatalError("Error writing " + name_ + ": write failed\n");
     }
 }
@@ -79,16 +80,26 @@ void Tx3Output::close() {
     flush();
     if (!fpout_) return;
     std::string reason;
-    bool ok = fpout_->commit(reason);
-    fpout_.reset();
-    if (!ok) throw FatalError("Error writing " + name_ + ": " + reason + "\n");
+    const bool ok = fpout_->finish(reason);
+    fpout_ = nullptr;
+    if (!ok) {
+        abandon();
+        throw FatalError("Error writing " + name_ + ": " + reason + "\n");
+    }
+}
+
+void Tx3Output::put_in_place() {
+    if (!set_) return;
+    std::string failed_name, reason;
+    const bool ok = set_->commit(failed_name, reason);
+    set_.reset();
+    if (!ok) throw FatalError("Error writing " + failed_name + ": " + reason + "\n");
 }
 
 void Tx3Output::abandon() {
     pending_.clear();
-    if (!fpout_) return;
-    fpout_->abandon();
-    fpout_.reset();
+    fpout_ = nullptr;
+    set_.reset();
 }
 
 namespace {

@@ -16,25 +16,32 @@
 
 namespace tarnex {
 
-// The output files of a run and the count of parts in the current one.
+// The output files of a run and the count of parts in the current one. The
+// files are one set: none of them is put in place before all are complete.
 class Tx3Output {
 public:
-    explicit Tx3Output(FileSystem& fs) : fs_(fs) {}
+    // `input_name` is the drawing being read, which no output file may be.
+    Tx3Output(FileSystem& fs, std::string input_name) : fs_(fs), input_name_(std::move(input_name)) {}
     Tx3Output(const Tx3Output&) = delete;
     Tx3Output& operator=(const Tx3Output&) = delete;
     ~Tx3Output();
 
     // Opens a file as the current output; false when it cannot be opened.
+    // A name that leads to the input ends the run.
     bool open(const std::string& name);
     // Writes to the current file; nothing when none is open. The text is
     // gathered and handed on in batches of kBatch bytes, which the file
     // takes without copying them again.
     void write(std::string_view data);
-    // Completes the current file; a write that failed ends the run.
+    // Completes the current file, still under its temporary name; a write
+    // that failed ends the run.
     void close();
+    // Puts every file of the run in place together; a failure ends the run
+    // with every earlier file of those names as it was.
+    void put_in_place();
     // Ends the run when a write to the current file has failed.
     void throw_if_failed();
-    // Drops the current file without putting it in place.
+    // Drops every file of the run without putting any in place.
     void abandon();
 
     // The text gathered for the current file: a part is formatted straight
@@ -48,7 +55,9 @@ public:
 
 private:
     FileSystem& fs_;
-    std::unique_ptr<OutputFile> fpout_;
+    std::string input_name_;
+    std::unique_ptr<OutputSet> set_;
+    OutputFile* fpout_ = nullptr;  // the current file, owned by set_
     static constexpr std::size_t kBatch = std::size_t{1} << 20;
     void flush();
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -258,31 +259,27 @@ TEST(BlockParts, InputEndingInsideABlock) {
 struct UnwritableCase {
     int blocks;
     std::string refused;  // the continuation file that cannot be opened
-    int whole_files;      // files written before it, complete
 };
 
-TEST(BlockParts, ContinuationFileThatCannotBeOpenedStopsTheRun) {
-    const std::vector<UnwritableCase> cases = {{96, "IN1.TX3", 1}, {200, "IN2.TX3", 2}};
+TEST(BlockParts, ContinuationFileThatCannotBeOpenedStopsTheRunAndLeavesTheOldSet) {
+    const std::vector<UnwritableCase> cases = {{96, "IN1.TX3"}, {200, "IN2.TX3"}};
     for (const UnwritableCase& c : cases) {
         SCOPED_TRACE(c.refused);
         const std::string dxf = drawing({}, numbered_blocks(c.blocks), {});
-        RunResult whole = convert(dxf);
-        ASSERT_EQ(whole.status, 0) << whole.err;
-
         RunOptions options;
-        options.setup = [&](MemoryFileSystem& fs) { fs.unwritable[c.refused] = true; };
+        std::map<std::string, std::string> old_set;
+        for (int f = 0; f < 4; ++f) old_set[tx3_name(f)] = "old " + std::to_string(f);
+        options.setup = [&](MemoryFileSystem& fs) {
+            fs.files.insert(old_set.begin(), old_set.end());
+            fs.unwritable[c.refused] = true;
+        };
         RunResult r = convert(dxf, options);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "Unable to open " + c.refused + "\n");
 
-        // The files before the refused one are complete and as a normal run writes them.
-        Lines expected_files;
-        for (int f = 0; f < c.whole_files; ++f) {
-            expected_files.push_back(tx3_name(f));
-            EXPECT_EQ(r.files.at(tx3_name(f)), whole.files.at(tx3_name(f))) << tx3_name(f);
-        }
-        std::sort(expected_files.begin(), expected_files.end());
-        EXPECT_EQ(tx3_files(r), expected_files);
+        // No file of the set is replaced, not even those complete before the refused one.
+        for (const auto& [name, content] : old_set) EXPECT_EQ(r.files.at(name), content) << name;
+        EXPECT_EQ(r.files.size(), old_set.size() + 1);
 
         // The status line shows the file being begun; the run then ends with an error naming it.
         const std::string begun = "\nWriting blocks to ," + c.refused + "\n";

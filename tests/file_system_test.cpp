@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "driver/file_system.h"
 
@@ -24,53 +26,121 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    std::size_t entries() const {
-        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_), {}));
+    // The names in the folder, sorted; a temporary name without its random letters.
+    std::vector<std::string> names() const {
+        std::vector<std::string> all;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            std::string name = entry.path().filename().string();
+            const std::size_t mark = name.find(".tarnex-");
+            if (mark != std::string::npos && name.size() == mark + 14) name.resize(mark + 8);
+            all.push_back(name);
+        }
+        std::sort(all.begin(), all.end());
+        return all;
     }
     std::filesystem::path dir_;
 };
 
-TEST_F(DiskOutput, CommitPutsTheWholeFileInPlaceAndReplacesAnOldOne) {
+TEST_F(DiskOutput, CommitPutsEveryFileInPlaceTogether) {
     DiskFileSystem fs;
     { std::ofstream(path("OUT.TX3")) << "old"; }
-    auto file = fs.create(path("OUT.TX3"));
-    ASSERT_NE(file, nullptr);
-    file->write("new ");
-    file->write(std::string(3 << 20, 'x'));            // larger than the write buffer
-    EXPECT_EQ(*fs.read_file(path("OUT.TX3")), "old");  // untouched until complete
-    std::string reason;
-    ASSERT_TRUE(file->commit(reason)) << reason;
+    { std::ofstream(path("OUT2.TX3")) << "old 2"; }  // of an older, longer set
+    auto set = fs.output_set();
+    OutputFile* main = set->create(path("OUT.TX3"));
+    ASSERT_NE(main, nullptr);
+    main->write("new ");
+    main->write(std::string(3 << 20, 'x'));  // larger than the write buffer
+    std::string reason, failed;
+    ASSERT_TRUE(main->finish(reason)) << reason;
+    OutputFile* next = set->create(path("OUT1.TX3"));
+    ASSERT_NE(next, nullptr);
+    next->write("one");
+    ASSERT_TRUE(next->finish(reason)) << reason;
+    EXPECT_EQ(*fs.read_file(path("OUT.TX3")), "old");  // untouched until the set is complete
+    EXPECT_FALSE(fs.read_file(path("OUT1.TX3")).has_value());
+    EXPECT_EQ(names(), (std::vector<std::string>{".OUT.TX3.tarnex-", ".OUT1.TX3.tarnex-", "OUT.TX3", "OUT2.TX3"}));
+
+    ASSERT_TRUE(set->commit(failed, reason)) << failed << reason;
     EXPECT_EQ(fs.read_file(path("OUT.TX3"))->size(), 4u + (3u << 20));
-    EXPECT_EQ(entries(), 1u);  // no temporary file left
+    EXPECT_EQ(*fs.read_file(path("OUT1.TX3")), "one");
+    EXPECT_EQ(*fs.read_file(path("OUT2.TX3")), "old 2");
+    EXPECT_EQ(names(), (std::vector<std::string>{"OUT.TX3", "OUT1.TX3", "OUT2.TX3"}));  // no temporary file left
 }
 
-TEST_F(DiskOutput, AbandonedFileLeavesNothing) {
+TEST_F(DiskOutput, SetDroppedBeforeCommitLeavesTheOldFilesAndNothingElse) {
     DiskFileSystem fs;
+    { std::ofstream(path("OUT.TX3")) << "old"; }
     {
-        auto file = fs.create(path("OUT.TX3"));
-        ASSERT_NE(file, nullptr);
-        file->write("part");
+        auto set = fs.output_set();
+        OutputFile* main = set->create(path("OUT.TX3"));
+        ASSERT_NE(main, nullptr);
+        main->write("part");
+        std::string reason;
+        ASSERT_TRUE(main->finish(reason));
+        ASSERT_NE(set->create(path("OUT1.TX3")), nullptr);
     }  // destroyed without commit
-    EXPECT_EQ(entries(), 0u);
+    EXPECT_EQ(names(), (std::vector<std::string>{"OUT.TX3"}));
+    EXPECT_EQ(*fs.read_file(path("OUT.TX3")), "old");
 }
 
-TEST_F(DiskOutput, CommitThatCannotRenameFailsAndRemovesTheTemporaryFile) {
+TEST_F(DiskOutput, RenameThatFailsBringsBackTheFilesReplacedBeforeIt) {
+    for (bool old_main : {true, false}) {
+        SCOPED_TRACE(old_main ? "main file replaced" : "main file new");
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        if (old_main) std::ofstream(path("OUT.TX3")) << "old";
+        DiskFileSystem fs;
+        auto set = fs.output_set();
+        std::string reason, failed;
+        for (const char* name : {"OUT.TX3", "OUT1.TX3"}) {
+            OutputFile* file = set->create(path(name));
+            ASSERT_NE(file, nullptr);
+            file->write("new");
+            ASSERT_TRUE(file->finish(reason)) << reason;
+        }
+        std::filesystem::create_directories(dir_ / "OUT1.TX3" / "inside");  // a folder takes the name meanwhile
+        EXPECT_FALSE(set->commit(failed, reason));
+        EXPECT_EQ(failed, path("OUT1.TX3"));
+        EXPECT_FALSE(reason.empty());
+        if (old_main) {
+            EXPECT_EQ(*fs.read_file(path("OUT.TX3")), "old");
+            EXPECT_EQ(names(), (std::vector<std::string>{"OUT.TX3", "OUT1.TX3"}));  // only the old file and the folder
+        } else {
+            EXPECT_EQ(names(), (std::vector<std::string>{"OUT1.TX3"}));
+        }
+    }
+}
+
+TEST_F(DiskOutput, ReplacedFileKeepsItsPermissions) {
+    using std::filesystem::perms;
     DiskFileSystem fs;
-    auto file = fs.create(path("OUT.TX3"));
-    ASSERT_NE(file, nullptr);
-    file->write("part");
-    std::filesystem::create_directories(dir_ / "OUT.TX3" / "inside");  // a folder takes the name meanwhile
-    std::string reason;
-    EXPECT_FALSE(file->commit(reason));
-    EXPECT_FALSE(reason.empty());
-    EXPECT_EQ(entries(), 1u);  // only the folder
+    { std::ofstream(path("OUT.TX3")) << "old"; }
+    std::filesystem::permissions(path("OUT.TX3"), perms::owner_read | perms::owner_write | perms::group_read);
+    const perms fresh_mode = [&] {
+        { std::ofstream(path("FRESH")) << ""; }
+        const perms p = std::filesystem::status(path("FRESH")).permissions();
+        std::filesystem::remove(path("FRESH"));
+        return p;
+    }();
+    auto set = fs.output_set();
+    std::string reason, failed;
+    for (const char* name : {"OUT.TX3", "OUT1.TX3"}) {
+        OutputFile* file = set->create(path(name));
+        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(file->finish(reason)) << reason;
+    }
+    ASSERT_TRUE(set->commit(failed, reason)) << reason;
+    EXPECT_EQ(std::filesystem::status(path("OUT.TX3")).permissions(),
+              perms::owner_read | perms::owner_write | perms::group_read);
+    EXPECT_EQ(std::filesystem::status(path("OUT1.TX3")).permissions(), fresh_mode);  // a new file as any other
 }
 
 TEST_F(DiskOutput, MissingFolderCannotBeCreatedOrRead) {
     DiskFileSystem fs;
-    EXPECT_EQ(fs.create(path("nowhere/OUT.TX3")), nullptr);
+    auto set = fs.output_set();
+    EXPECT_EQ(set->create(path("nowhere/OUT.TX3")), nullptr);
     std::filesystem::create_directories(dir_ / "DIR.TX3");
-    EXPECT_EQ(fs.create(path("DIR.TX3")), nullptr);  // a folder is no output file either
+    EXPECT_EQ(set->create(path("DIR.TX3")), nullptr);  // a folder is no output file either
     EXPECT_FALSE(fs.read_file(path("nowhere/IN.DXF")).has_value());
     EXPECT_FALSE(fs.read_file(dir_.string()).has_value());  // a folder is no input file
 }

@@ -73,18 +73,32 @@ TEST(OutputFailure, AWriteThatFailsStopsTheRunAndLeavesNoFile) {
     EXPECT_EQ(r.err.find("Use FILE READ MULTI"), std::string::npos);
 }
 
-TEST(OutputFailure, AFailingContinuationFileKeepsTheCompleteFilesBeforeIt) {
+TEST(OutputFailure, AFailingContinuationFileLeavesTheOldSetWhole) {
     Groups blocks;
     for (int i = 0; i < 100; ++i)
         blocks.insert(blocks.end(), {{0, "BLOCK"}, {2, std::string("B").append(std::to_string(i))}, {0, "ENDBLK"}});
+    const std::string dxf = drawing({}, blocks, {});
+    RunResult whole = convert(dxf);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+
     RunOptions options;
-    options.setup = [](MemoryFileSystem& fs) { fs.fail_writes_to = "IN1.TX3"; };
-    RunResult r = convert(drawing({}, blocks, {}), options);
+    options.setup = [](MemoryFileSystem& fs) {
+        fs.files["IN.TX3"] = "old";
+        fs.files["IN1.TX3"] = "old 1";
+        fs.fail_writes_to = "IN1.TX3";
+    };
+    RunResult r = convert(dxf, options);
     EXPECT_EQ(r.status, 1);
-    ASSERT_EQ(r.files.count("IN.TX3"), 1u);
-    EXPECT_EQ(part_lines(r.files.at("IN.TX3"), 95).front(), "Part name=\"B94     \"");
-    EXPECT_EQ(r.files.count("IN1.TX3"), 0u);
-    EXPECT_NE(r.err.find("Error writing IN1.TX3: "), std::string::npos);
+    EXPECT_EQ(r.files.at("IN.TX3"), "old");  // the main file, complete, is not put beside a broken set
+    EXPECT_EQ(r.files.at("IN1.TX3"), "old 1");
+    EXPECT_EQ(r.files.size(), 3u);
+    // The messages are those of a complete main file and a failing continuation file.
+    const std::string failure = "Error writing IN1.TX3: No space left on device\n";
+    ASSERT_GE(r.err.size(), failure.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - failure.size()), failure) << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find("\nWriting blocks to ")),
+              whole.err.substr(0, whole.err.find("\nWriting blocks to ")));
+    EXPECT_EQ(r.out, "");
 }
 
 }  // namespace
