@@ -293,5 +293,26 @@ TEST(BlockParts, ContinuationFileThatCannotBeOpenedStopsTheRunAndLeavesTheOldSet
     }
 }
 
+TEST(BlockParts, ContinuationFileThatIsTheInputIsRefusedAsTheMainFileWouldBe) {
+    struct Case {
+        int blocks;
+        std::string input;  // also the name of a continuation file of the run
+        std::string output;
+    };
+    const std::vector<Case> cases = {{96, "X1.TX3", "X"}, {200, "X2.TX3", "x.out"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const std::string dxf = drawing({}, numbered_blocks(c.blocks), {});
+        RunOptions options;
+        options.args = {c.input, c.output};
+        options.input_name = c.input;
+        RunResult r = convert(dxf, options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(ends_with(r.err, "\nError opening " + c.input + " for output: it is the input file\n")) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.files, (std::map<std::string, std::string>{{c.input, dxf}}));  // nothing put in place
+    }
+}
+
 }  // namespace
 }  // namespace tarnex::test

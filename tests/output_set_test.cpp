@@ -1,0 +1,262 @@
+// The TX3 files of a run as one set, seen from outside: the built program on
+// real files, started with closed standard descriptors, on a full file system,
+// and stopped by signals at random points. The old set of files, or the new
+// one, is always there whole, and no temporary file is left.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace tarnex::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void put(const fs::path& path, const std::string& content) {
+    std::ofstream f(path, std::ios::binary);
+    f << content;
+    ASSERT_TRUE(f.good()) << path;
+}
+
+// Blocks B0, B1 ... each of `points` POINT entities, the k-th block's points
+// at y = k + shift.
+std::string blocks_drawing(int blocks, int points, int shift = 0) {
+    std::string s = "0\nSECTION\n2\nBLOCKS\n";
+    for (int b = 0; b < blocks; ++b) {
+        s += "0\nBLOCK\n2\nB" + std::to_string(b) + "\n";
+        for (int p = 0; p < points; ++p)
+            s += "0\nPOINT\n10\n" + std::to_string(p) + "\n20\n" + std::to_string(b + shift) + "\n";
+        s += "0\nENDBLK\n";
+    }
+    return s + "0\nENDSEC\n0\nEOF\n";
+}
+
+class RunOutputSet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int serial = 0;
+        root_ =
+            fs::temp_directory_path() / ("tarnex-set-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        fs::remove_all(root_);
+        fs::create_directories(work());
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    fs::path work() const { return root_ / "work"; }
+
+    // Starts the program in `dir` with `args`; the descriptors in `closed` are
+    // closed in the child, the others lead to /dev/null (0) and to files (1, 2).
+    pid_t start(const fs::path& dir, const std::vector<std::string>& args, const std::vector<int>& closed = {}) const {
+        const std::string out = (root_ / "stdout").string(), err = (root_ / "stderr").string();
+        std::vector<std::string> argv_text = {"tarnex"};
+        argv_text.insert(argv_text.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : argv_text) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int in_fd = ::open("/dev/null", O_RDONLY);
+            const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::dup2(in_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
+                ::dup2(err_fd, 2) < 0 || ::chdir(dir.c_str()) != 0)
+                ::_exit(120);
+            for (int fd : {in_fd, out_fd, err_fd})
+                if (fd > 2) ::close(fd);
+            for (int fd : closed) ::close(fd);
+            ::execv(TARNEX_BINARY, argv.data());
+            ::_exit(121);
+        }
+        return pid;
+    }
+    static int wait_for(pid_t pid) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return status;
+    }
+    int run(const fs::path& dir, const std::vector<std::string>& args, const std::vector<int>& closed = {}) const {
+        return wait_for(start(dir, args, closed));
+    }
+    std::string err() const { return slurp(root_ / "stderr"); }
+    std::string out() const { return slurp(root_ / "stdout"); }
+
+    // Every file of `dir` but the input and its content; `temporaries` counts
+    // the names of the documented temporary pattern.
+    static Files files_in(const fs::path& dir, const std::string& input, int* temporaries = nullptr) {
+        Files files;
+        if (temporaries) *temporaries = 0;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name == input) continue;
+            if (temporaries && name[0] == '.' && name.find(".tarnex-") != std::string::npos) ++*temporaries;
+            files[name] = slurp(entry.path());
+        }
+        return files;
+    }
+    void restore(const fs::path& dir, const std::string& input, const Files& files) const {
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename() != input) fs::remove_all(entry.path());
+        for (const auto& [name, content] : files) put(dir / name, content);
+    }
+
+    fs::path root_;
+};
+
+TEST_F(RunOutputSet, ClosedStandardDescriptorsTakeNoOutput) {
+    put(work() / "IN.DXF", blocks_drawing(100, 3));
+    ASSERT_EQ(run(work(), {"IN.DXF"}), 0) << err();
+    const Files whole = files_in(work(), "IN.DXF");
+    ASSERT_EQ(whole.size(), 2u);
+    const std::vector<std::vector<int>> cases = {{2}, {1}, {0}, {0, 1, 2}};
+    for (const std::vector<int>& closed : cases) {
+        SCOPED_TRACE(::testing::PrintToString(closed));
+        restore(work(), "IN.DXF", {});
+        EXPECT_EQ(run(work(), {"IN.DXF"}, closed), 0);
+        EXPECT_EQ(files_in(work(), "IN.DXF"), whole);  // byte for byte as with open streams
+    }
+}
+
+TEST_F(RunOutputSet, ReplacedFilesKeepTheirModeAndAnOlderLongerSetKeepsItsRest) {
+    put(work() / "IN.DXF", blocks_drawing(100, 1));
+    const Files old = {{"IN.TX3", "old"}, {"IN1.TX3", "old 1"}, {"IN2.TX3", "old 2"}};
+    restore(work(), "IN.DXF", old);
+    fs::permissions(work() / "IN.TX3", fs::perms(0640));
+    fs::permissions(work() / "IN1.TX3", fs::perms(0600));
+    ASSERT_EQ(run(work(), {"IN.DXF"}), 0) << err();
+    EXPECT_EQ(fs::status(work() / "IN.TX3").permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(work() / "IN1.TX3").permissions(), fs::perms(0600));
+    const Files now = files_in(work(), "IN.DXF");
+    EXPECT_EQ(now.at("IN1.TX3").substr(0, 20), "Part name=\"B95     \"");
+    EXPECT_EQ(now.at("IN2.TX3"), "old 2");  // no part of the new set refers to it
+}
+
+// A small file system that the run fills: the file that fails is named and
+// the old set stays as it was, byte for byte, with no temporary file beside it.
+TEST_F(RunOutputSet, FullFileSystemLeavesTheOldSet) {
+    const fs::path mount_point = root_ / "small";
+    fs::create_directories(mount_point);
+    if (std::system(("mount -t tmpfs -o size=192k tmpfs " + mount_point.string() + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    struct Case {
+        const char* what;
+        int blocks;
+        int big_from;  // blocks from this one on have many points
+        const char* failing;
+    };
+    const Case cases[] = {
+        {"first continuation file", 100, 95, "IN1.TX3"},
+        {"last of three files", 200, 191, "IN2.TX3"},
+    };
+    const Files old = {{"IN.TX3", "old"}, {"IN1.TX3", "old 1"}, {"IN2.TX3", "old 2"}, {"IN3.TX3", "old 3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dxf = blocks_drawing(c.big_from, 1);
+        dxf.resize(dxf.size() - std::string("0\nENDSEC\n0\nEOF\n").size());
+        std::string big = blocks_drawing(c.blocks - c.big_from, 900, c.big_from);
+        dxf += big.substr(std::string("0\nSECTION\n2\nBLOCKS\n").size());
+        put(root_ / "IN.DXF", dxf);
+        restore(mount_point, "", old);
+        const int status = run(mount_point, {(root_ / "IN.DXF").string(), "IN"});
+        int temporaries = -1;
+        const Files after = files_in(mount_point, "", &temporaries);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << err();
+        const std::string message = std::string("Error writing ") + c.failing + ": No space left on device\n";
+        EXPECT_EQ(err().substr(err().size() - std::min(err().size(), message.size())), message) << err();
+        EXPECT_EQ(out(), "");
+        EXPECT_EQ(after, old);
+        EXPECT_EQ(temporaries, 0);
+    }
+    std::system(("umount " + mount_point.string()).c_str());
+}
+
+// Signals at random points of a long run: whatever the moment, the files of
+// the run are all old or all new, the older set's last file is untouched, no
+// temporary file remains, and the process ends as the signal ends it.
+TEST_F(RunOutputSet, SignalAtARandomPointLeavesTheOldSetOrTheNewOneWhole) {
+    put(work() / "IN.DXF", blocks_drawing(400, 25, 1000));  // five files
+    ASSERT_EQ(run(work(), {"IN.DXF"}), 0) << err();
+    const Files old = files_in(work(), "IN.DXF");
+    ASSERT_EQ(old.size(), 5u);
+
+    put(work() / "IN.DXF", blocks_drawing(300, 25));  // four files
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(run(work(), {"IN.DXF"}), 0) << err();
+    const auto took = std::chrono::steady_clock::now() - begin;
+    Files fresh = files_in(work(), "IN.DXF");
+    ASSERT_EQ(fresh.size(), 5u);
+    fresh["IN4.TX3"] = old.at("IN4.TX3");
+    for (const auto& [name, content] : old) {
+        if (name == "IN4.TX3") continue;
+        ASSERT_NE(fresh.at(name), content) << name;
+    }
+
+    std::mt19937 pick(std::random_device{}());
+    int stopped_early = 0;
+    for (int round = 0; round < 4; ++round) {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            SCOPED_TRACE(::testing::Message() << "signal " << sig << " round " << round);
+            restore(work(), "IN.DXF", old);
+            const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(took) * (pick() % 1100) / 1000;
+            const pid_t pid = start(work(), {"IN.DXF"});
+            std::this_thread::sleep_for(delay);
+            ::kill(pid, sig);
+            const int status = wait_for(pid);
+            int temporaries = -1;
+            const Files after = files_in(work(), "IN.DXF", &temporaries);
+            EXPECT_EQ(temporaries, 0);
+            if (WIFSIGNALED(status)) {
+                EXPECT_EQ(WTERMSIG(status), sig);
+                EXPECT_TRUE(after == old || after == fresh);
+                stopped_early += after == old;
+            } else {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+                EXPECT_TRUE(after == fresh);
+            }
+        }
+    }
+    // The runs stopped part way are the point of the test.
+    EXPECT_GT(stopped_early, 0);
+}
+
+TEST_F(RunOutputSet, ReaderOfTheStatusLineGoneEndsTheRunBySigpipe) {
+    put(work() / "IN.DXF", blocks_drawing(300, 25));
+    const Files old = {{"IN.TX3", "old"}, {"IN1.TX3", "old 1"}};
+    restore(work(), "IN.DXF", old);
+    const std::string command = "cd '" + work().string() + "' && { " TARNEX_BINARY " IN.DXF 2>&1; echo $? >'" +
+                                (root_ / "status").string() + "'; } | head -c 1 >/dev/null";
+    std::system(command.c_str());
+    EXPECT_EQ(slurp(root_ / "status"), std::to_string(128 + SIGPIPE) + "\n");
+    int temporaries = -1;
+    EXPECT_EQ(files_in(work(), "IN.DXF", &temporaries), old);
+    EXPECT_EQ(temporaries, 0);
+}
+
+}  // namespace
+}  // namespace tarnex::test
