@@ -1,5 +1,6 @@
 // CIRCLE and ARC: centre, radius, angles and extrusion direction, stored as
 // three points (centre and two points on the curve) and a circle naming them.
+#include <algorithm>
 #include <cmath>
 
 #include "entities/converter_steps.h"
@@ -8,6 +9,16 @@
 namespace tarnex {
 
 void rotate(double x, double y, double z, double& rx, double& ry, double& rz, double nx, double ny, double nz) {
+    // A direction too short or too long for its squared length to be a normal
+    // double (it underflows or overflows) is first divided by its largest
+    // component's magnitude: the same direction, of a length near 1.
+    if (std::isfinite(nx) && std::isfinite(ny) && std::isfinite(nz) && !std::isnormal(nz * nz + (nx * nx + ny * ny)) &&
+        (nx != 0.0 || ny != 0.0 || nz != 0.0)) {
+        const double largest = std::max({std::fabs(nx), std::fabs(ny), std::fabs(nz)});
+        nx /= largest;
+        ny /= largest;
+        nz /= largest;
+    }
     const double s = nx * nx + ny * ny;
     if (!(nx == 1.0 || nx == -1.0 || ny == 1.0 || ny == -1.0 || nz == 1.0 || nz == -1.0)) {
         const double k = std::sqrt(1.0 / (nz * nz + s));

@@ -2,6 +2,7 @@
 // checked through their point and circle lines.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -76,6 +77,45 @@ TEST(Rotate, UpToRounding) {
         EXPECT_NEAR(r.x, c.expected.x, 1e-12);
         EXPECT_NEAR(r.y, c.expected.y, 1e-12);
         EXPECT_NEAR(r.z, c.expected.z, 1e-12);
+    }
+}
+
+// Directions whose squared length underflows or overflows act as the same
+// direction divided by its largest component's magnitude: finite results, bit
+// for bit those of that direction. The scales are powers of two, so the
+// divided direction is exactly the one written beside it.
+TEST(Rotate, TinyAndHugeDirectionsActAsTheSameDirectionScaled) {
+    struct Case {
+        const char* name;
+        Vec direction, same;
+    };
+    const double tiny = std::ldexp(1.0, -540), huge = std::ldexp(1.0, 540), least = std::ldexp(1.0, -1074);
+    const std::vector<Case> cases = {
+        {"tiny general", {0.75 * tiny, tiny, 0.9375 * tiny}, {0.75, 1, 0.9375}},
+        {"tiny, nz < 0", {0.75 * tiny, -tiny, -0.5 * tiny}, {0.75, -1, -0.5}},
+        {"tiny axis", {0, 0, -3 * tiny}, {0, 0, -1}},
+        {"tiny flat", {-0.5 * tiny, 2 * tiny, 0}, {-0.25, 1, 0}},
+        {"least subnormal", {0, least, -least}, {0, 1, -1}},
+        {"huge general", {0.75 * huge, huge, 0.9375 * huge}, {0.75, 1, 0.9375}},
+        {"huge axis", {0, 0, huge}, {0, 0, 1}},
+        {"largest double", {0x1.fffffffffffffp1023, 0, 0x1.fffffffffffffp1022}, {1, 0, 0.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vec r = rotated({1, 2, 3}, c.direction);
+        const Vec expected = rotated({1, 2, 3}, c.same);
+        EXPECT_TRUE(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z));
+        EXPECT_EQ(r.x, expected.x);
+        EXPECT_EQ(r.y, expected.y);
+        EXPECT_EQ(r.z, expected.z);
+    }
+    // Squared lengths that are normal, however near either edge, are used as
+    // they are: divided by 0.8 the direction would become the axis case.
+    for (double length : {std::ldexp(1.0, -510), std::ldexp(1.0, 510)}) {
+        SCOPED_TRACE(length);
+        const Vec r = rotated({1, 2, 3}, {0.6 * length, 0, 0.8 * length});
+        const Vec divided = rotated({1, 2, 3}, {0.75, 0, 1});
+        EXPECT_TRUE(r.x != divided.x || r.y != divided.y || r.z != divided.z);
     }
 }
 
@@ -194,6 +234,14 @@ TEST(Circle, Conversions) {
            point_line(-0.4, 1.6969349397758673, 4.332469879202493),
            point_line(-0.2, 1.748467469887934, 3.3662349396012465)},
           {circle_line(1, 2, 3, 0, 0)}}},
+        {"tiny extrusion (0,0,-1e-200) acts as (0,0,-1)",
+         {},
+         {{0, "CIRCLE"}, {10, "1"}, {20, "2"}, {30, "3"}, {40, "1"}, {230, "-1e-200"}},
+         {{point_line(-1, 2, -3), point_line(-2, 2, -3), point_line(-1, 1, -3)}, {circle_line(1, 2, 3, 0, 0)}}},
+        {"huge extrusion (1e200,0,0) acts as (1,0,0)",
+         {},
+         {{0, "CIRCLE"}, {10, "1"}, {20, "2"}, {30, "3"}, {40, "1"}, {210, "1e200"}, {230, "0"}},
+         {{point_line(3, 1, 2), point_line(3, 2, 2), point_line(3, 1, 1)}, {circle_line(1, 2, 3, 0, 0)}}},
         // A direction of no length has no plane: the drawing's own is taken.
         {"extrusion (0,0,0) is taken as (0,0,1)",
          {},
