@@ -1,63 +1,107 @@
 #!/usr/bin/env bash
 # Times whole conversions of generated drawings and prints the figures of the
 # README's Performance section:
-#   - a conversion of an N MB drawing (default 100) against `wc -l` on the same
-#     file, standard error to a file, best of five runs each (shared machines
-#     are noisy: the best run is the one least disturbed);
+#   - for two drawings of N MB (default 100), one of bench/gen_dxf and one of
+#     bench/gen_survey: the conversion with standard error to a file and to
+#     /dev/null, against the floor (bench/floor: the same input read once, the
+#     same bytes written), `cat` and `wc -l`, run side by side in ROUNDS rounds
+#     (default 7); the median of every command and the ratios of the medians;
+#   - the conversion on a pseudo-terminal (`script -q -c`) against the same
+#     run with standard error to a file;
 #   - the merging worst case (30,000 distinct points in one part) with -t 0.01
 #     against -t -1;
 #   - the growth of the time with the drawing's size (exponent of a log-log fit);
-#   - the peak memory of the largest conversion against its input size.
+#   - the peak memory of both conversions against their input size.
 # Usage: bench/time_vs_wc.sh [MB] [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 size="${1:-100}"
 build="${2:-build}"
+rounds="${ROUNDS:-7}"
 tarnex="$PWD/$build/tarnex"
-gen="$PWD/$build/bench/gen_dxf"
-[ -x "$tarnex" ] && [ -x "$gen" ] || { echo "build first: cmake -S . -B $build && cmake --build $build -j" >&2; exit 1; }
+bench="$PWD/$build/bench"
+for tool in "$tarnex" "$bench/gen_dxf" "$bench/gen_survey" "$bench/floor"; do
+  [ -x "$tool" ] || { echo "build first: cmake -S . -B $build && cmake --build $build -j" >&2; exit 1; }
+done
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# Best wall-clock time of RUNS (default 5) runs of a command, in seconds.
-best_of() {
-  local best=""
-  for _ in $(seq "${RUNS:-5}"); do
-    local start end t
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>"$work/stderr.txt"
-    end=$(date +%s%N)
-    t=$(( end - start ))
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-  done
-  awk -v ns="$best" 'BEGIN { printf "%.4f", ns / 1e9 }'
+now() { date +%s%N; }
+# Wall-clock seconds of one run of a command, its output thrown away.
+time_once() {
+  local start end
+  start=$(now)
+  "$@"
+  end=$(now)
+  awk -v ns="$((end - start))" 'BEGIN { printf "%.4f", ns / 1e9 }'
 }
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-"$gen" --size "$size" big.dxf >/dev/null 2>&1
-cat big.dxf >/dev/null  # into the page cache, for both commands alike
-t_wc=$(best_of wc -l big.dxf)
-t_tx=$(best_of "$tarnex" big.dxf)
-bytes=$(stat -c %s big.dxf)
-echo "conversion of $size MB: ${t_tx} s, wc -l: ${t_wc} s, ratio $(awk -v a="$t_tx" -v b="$t_wc" 'BEGIN { printf "%.1f", a / b }')x," \
-     "$(awk -v b="$bytes" -v t="$t_tx" 'BEGIN { printf "%.0f", b / t / 1e6 }') MB/s"
+tx_file() { "$tarnex" "$1" >/dev/null 2>"$work/stderr.txt"; }
+tx_null() { "$tarnex" "$1" >/dev/null 2>/dev/null; }
+tx_pty() { script -q -c "'$tarnex' '$1' >/dev/null" /dev/null >/dev/null; }
+floor_run() { "$bench/floor" "$1" "$err_bytes" "${outputs[@]}" >/dev/null 2>"$work/stderr.txt"; }
 
-peak_kb=$(/usr/bin/time -f %M "$tarnex" big.dxf 2>&1 >/dev/null | tail -1)
-echo "peak memory: $(( peak_kb / 1024 )) MiB for $(( bytes / 1048576 )) MiB of input"
+for gen in gen_dxf gen_survey; do
+  mkdir -p "$work/$gen" && cd "$work/$gen"
+  "$bench/$gen" --size "$size" big.dxf >/dev/null 2>&1
+  bytes=$(stat -c %s big.dxf)
+  # The sizes a conversion writes, for the floor.
+  "$tarnex" big.dxf >/dev/null 2>"$work/stderr.txt"
+  err_bytes=$(stat -c %s "$work/stderr.txt")
+  outputs=()
+  for f in *.TX3; do outputs+=("floor-$f" "$(stat -c %s "$f")"); done
+  out_bytes=$(cat ./*.TX3 | wc -c)
+  cat big.dxf >/dev/null  # into the page cache, for every command alike
+  declare -A t=()
+  for _ in $(seq "$rounds"); do
+    t[floor]+=" $(time_once floor_run big.dxf)"
+    t[file]+=" $(time_once tx_file big.dxf)"
+    t[null]+=" $(time_once tx_null big.dxf)"
+    t[cat]+=" $(time_once sh -c 'cat big.dxf >/dev/null')"
+    t[wc]+=" $(time_once sh -c 'wc -l big.dxf >/dev/null')"
+    if command -v script >/dev/null; then t[pty]+=" $(time_once tx_pty big.dxf)"; fi
+  done
+  declare -A m=()
+  for k in "${!t[@]}"; do m[$k]=$(echo "${t[$k]}" | median); done
+  echo "$gen, $((bytes / 1048576)) MiB in, $((out_bytes / 1048576)) MiB of TX3 and $((err_bytes / 1024)) KiB of standard error out; medians of $rounds rounds:"
+  echo "  floor ${m[floor]} s, cat ${m[cat]} s, wc -l ${m[wc]} s"
+  echo "  conversion, standard error to a file: ${m[file]} s = $(ratio "${m[file]}" "${m[floor]}")x floor," \
+       "$(ratio "${m[file]}" "${m[cat]}")x cat, $(ratio "${m[file]}" "${m[wc]}")x wc -l," \
+       "$(awk -v b="$bytes" -v s="${m[file]}" 'BEGIN { printf "%.0f", b / s / 1e6 }') MB/s"
+  echo "  conversion, standard error to /dev/null: ${m[null]} s = $(ratio "${m[null]}" "${m[floor]}")x floor"
+  if [ -n "${m[pty]:-}" ]; then
+    echo "  conversion on a pseudo-terminal: ${m[pty]} s = $(ratio "${m[pty]}" "${m[file]}")x the run with standard error to a file"
+  fi
+  peak_kb=$(/usr/bin/time -f %M "$tarnex" big.dxf 2>&1 >/dev/null | tail -1)
+  echo "  peak memory: $((peak_kb / 1024)) MiB for $((bytes / 1048576)) MiB of input ($(((peak_kb * 1024 - bytes) / 1048576)) MiB more)"
+  unset t m
+  rm -f ./*.TX3 floor-*
+  cd "$work"
+done
 
-"$gen" --merge-worst merge.dxf >/dev/null 2>&1
+"$bench/gen_dxf" --merge-worst merge.dxf >/dev/null 2>&1
 repeat10() { for _ in 1 2 3 4 5 6 7 8 9 10; do "$@" >/dev/null 2>&1; done; }
-t_merge=$(RUNS=9 best_of repeat10 "$tarnex" -t 0.01 merge.dxf)
-t_plain=$(RUNS=9 best_of repeat10 "$tarnex" -t -1 merge.dxf)
-echo "merging worst case (10 runs): -t 0.01 ${t_merge} s, -t -1 ${t_plain} s, ratio $(awk -v a="$t_merge" -v b="$t_plain" 'BEGIN { printf "%.2f", a / b }')"
+tm="" tp=""
+for _ in $(seq 9); do
+  tm+=" $(time_once repeat10 "$tarnex" -t 0.01 merge.dxf)"
+  tp+=" $(time_once repeat10 "$tarnex" -t -1 merge.dxf)"
+done
+t_merge=$(echo "$tm" | median)
+t_plain=$(echo "$tp" | median)
+echo "merging worst case (10 runs, median of 9): -t 0.01 ${t_merge} s, -t -1 ${t_plain} s, ratio $(ratio "$t_merge" "$t_plain")"
 
 fit=""
 for mb in 10 20 40 80; do
-  "$gen" --size "$mb" s.dxf >/dev/null 2>&1
-  t=$(best_of "$tarnex" s.dxf)
+  "$bench/gen_dxf" --size "$mb" s.dxf >/dev/null 2>&1
+  ts=""
+  for _ in 1 2 3 4 5; do ts+=" $(time_once tx_file s.dxf)"; done
+  t1=$(echo "$ts" | median)
   n=$(grep -c -x '  0' s.dxf || true)
-  fit="$fit $n $t"
-  echo "  $mb MB: $n entities and other code-0 groups, $t s"
+  fit="$fit $n $t1"
+  echo "  $mb MB: $n entities and other code-0 groups, $t1 s"
 done
 echo "$fit" | awk '{ n = NF / 2; for (i = 0; i < n; i++) { x = log($(2*i+1)); y = log($(2*i+2)); sx += x; sy += y; sxx += x*x; sxy += x*y }
                      printf "time grows as entities^%.2f\n", (n*sxy - sx*sy) / (n*sxx - sx*sx) }'

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace tarnex {
 
@@ -33,9 +34,85 @@ void open_closed_standard_descriptors() {
     }
 }
 
+void TerminalFilter::write(std::string_view bytes, std::string& out) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (passing_) {
+            const std::size_t lf = bytes.find('\n', i);
+            const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf + 1;
+            out.append(bytes.substr(i, end - i));
+            i = end;
+            if (lf != std::string_view::npos) {
+                passing_ = false;
+                row_.clear();
+                shown_.clear();
+                cursor_ = shown_cursor_ = 0;
+            }
+            continue;
+        }
+        const char c = bytes[i];
+        if (c >= ' ' && c <= '~') {
+            std::size_t j = i + 1;
+            while (j < bytes.size() && bytes[j] >= ' ' && bytes[j] <= '~') ++j;
+            const std::size_t n = j - i;
+            if (cursor_ + n > kMaxColumns) {
+                settle(out);
+                passing_ = true;
+                continue;
+            }
+            if (row_.size() < cursor_ + n) row_.resize(cursor_ + n);
+            std::memcpy(row_.data() + cursor_, bytes.data() + i, n);
+            cursor_ += n;
+            i = j;
+        } else if (c == '\b') {
+            if (cursor_ > 0) --cursor_;  // a terminal does not move back past the first column
+            ++i;
+        } else if (c == '\n') {
+            settle(out);
+            out += '\n';
+            row_.clear();
+            shown_.clear();
+            cursor_ = shown_cursor_ = 0;
+            ++i;
+        } else {
+            settle(out);
+            passing_ = true;
+        }
+    }
+}
+
+void TerminalFilter::settle(std::string& out) {
+    if (passing_) return;
+    // The line only ever grows, so the terminal's line is no longer than the
+    // stream's; the columns from the first to the last that differ are written
+    // again, the cursor moved there by backspaces or by writing what is shown.
+    std::size_t first = 0;
+    while (first < shown_.size() && shown_[first] == row_[first]) ++first;
+    std::size_t last = row_.size();
+    if (shown_.size() == row_.size())
+        while (last > first && shown_[last - 1] == row_[last - 1]) --last;
+    auto move_to = [&](std::size_t column) {
+        if (shown_cursor_ > column)
+            out.append(shown_cursor_ - column, '\b');
+        else
+            out.append(row_, shown_cursor_, column - shown_cursor_);
+        shown_cursor_ = column;
+    };
+    if (first < last) {
+        move_to(first);
+        out.append(row_, first, last - first);
+        shown_cursor_ = last;
+        shown_ = row_;
+    }
+    move_to(cursor_);
+}
+
+ProcessConsole::ProcessConsole() : terminal_(::isatty(2) == 1) {}
+
 ProcessConsole::~ProcessConsole() { flush(); }
 
 void ProcessConsole::deliver_err() {
+    if (terminal_) filter_.settle(pending_);
     write_all(stderr, pending_);
     pending_.clear();
     last_delivery_ = std::chrono::steady_clock::now();
@@ -43,7 +120,10 @@ void ProcessConsole::deliver_err() {
 }
 
 void ProcessConsole::err(std::string_view text) {
-    pending_.append(text);
+    if (terminal_)
+        filter_.write(text, pending_);
+    else
+        pending_.append(text);
     if (pending_.size() >= kErrBufferLimit) {
         deliver_err();
         return;
@@ -55,12 +135,12 @@ void ProcessConsole::err(std::string_view text) {
 }
 
 void ProcessConsole::out(std::string_view text) {
-    if (!pending_.empty()) deliver_err();
+    if (!pending_.empty() || terminal_) deliver_err();
     write_all(stdout, text);
 }
 
 void ProcessConsole::flush() {
-    if (!pending_.empty()) deliver_err();
+    if (!pending_.empty() || terminal_) deliver_err();
 }
 
 }  // namespace tarnex

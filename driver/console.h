@@ -23,12 +23,37 @@ public:
     virtual void flush() = 0;
 };
 
+// Fewer bytes for a terminal that show the same: takes the error stream as it
+// is written and hands on, at each settle(), the bytes that bring the terminal
+// from what it showed at the last settle to what the whole stream would have
+// left on it, cursor included. Within a line only printable ASCII and
+// backspaces are followed; a line that holds any other byte is passed on
+// unchanged from that byte to its line feed.
+class TerminalFilter {
+public:
+    // Takes bytes of the stream; appends to `out` what must go on now.
+    void write(std::string_view bytes, std::string& out);
+    // Appends to `out` the bytes that make the terminal show the line as it stands.
+    void settle(std::string& out);
+
+private:
+    static constexpr std::size_t kMaxColumns = 512;  // a longer line is passed on unchanged
+
+    std::string row_;  // the current line as the whole stream leaves it
+    std::size_t cursor_ = 0;
+    std::string shown_;  // the current line as the terminal shows it
+    std::size_t shown_cursor_ = 0;
+    bool passing_ = false;  // the rest of this line goes on unchanged
+};
+
 // Console of the process: file descriptors 2 and 1, the error stream coalesced
 // in a small buffer that is delivered when it fills, when the last delivery is
-// more than a few hundredths of a second old, before standard output, and on flush.
+// more than a few hundredths of a second old, before standard output, and on
+// flush. When the error stream is a terminal, what is delivered is what a
+// TerminalFilter makes of it.
 class ProcessConsole final : public Console {
 public:
-    ProcessConsole() = default;
+    ProcessConsole();
     ProcessConsole(const ProcessConsole&) = delete;
     ProcessConsole& operator=(const ProcessConsole&) = delete;
     ~ProcessConsole() override;
@@ -41,6 +66,8 @@ private:
     void deliver_err();
 
     std::string pending_;
+    bool terminal_ = false;
+    TerminalFilter filter_;
     std::chrono::steady_clock::time_point last_delivery_ = std::chrono::steady_clock::now();
     unsigned writes_since_clock_ = 0;
 };

@@ -201,6 +201,7 @@ struct Terminal {
     std::vector<std::string> rows{""};
     std::size_t cursor = 0;
     std::string fault;
+    bool wide = false;  // lines may be longer than the status line
 
     void feed(const std::string& bytes) {
         for (char c : bytes) {
@@ -212,8 +213,10 @@ struct Terminal {
                     fault = "backspace in the first column";
                 else
                     --cursor;
+            } else if (c == '\t') {
+                cursor = (cursor / 8 + 1) * 8;  // moves to the next tab stop, writes nothing
             } else {
-                if (cursor >= 79) fault = "character written beyond column 79";
+                if (cursor >= 79 && !wide) fault = "character written beyond column 79";
                 std::string& row = rows.back();
                 if (row.size() <= cursor) row.resize(cursor + 1, ' ');
                 row[cursor++] = c;
@@ -298,6 +301,105 @@ TEST(StatusLineProperty, StaleCharacterBeyondTheCursorAfterAnEqualWidthScroll) {
     screen.feed(console.err_text().substr(before));
     EXPECT_EQ(screen.rows.back(), rep(39, 'b') + ",c");
     EXPECT_EQ(status.status_text(), rep(39, 'b') + ",c");
+}
+
+// The bytes a TerminalFilter hands on, and what a terminal shows of them, for
+// the bytes of the whole stream and a settle at every "|".
+struct FilterCase {
+    const char* name;
+    std::vector<std::string> writes;  // "|" alone settles
+    std::string filtered;
+};
+
+TEST(TerminalFilter, HandsOnWhatChangedSinceTheLastSettle) {
+    const std::vector<FilterCase> cases = {
+        {"text is handed on at a settle", {"Part", ",Line", "|"}, "Part,Line"},
+        {"nothing before a settle", {"Part"}, ""},
+        {"a line feed hands on its line", {"Part", "\nEntities", "\n"}, "Part\nEntities\n"},
+        {"a repeat marker", {"Line", "|", "s", "|"}, "Lines"},
+        {"a scroll is written once, from the first changed column",
+         {"abcdef", "|", "\b\b\b\b\b\bcdef", ",gh", "|"},
+         "abcdef\b\b\b\b\b\bcdef,gh"},
+        {"written back to where it was: nothing", {"abc", "|", "\b\b\babc", "|"}, "abc"},
+        {"the same text after backspaces moves the cursor only", {"abc", "|", "\b\bbcx", "|"}, "abcx"},
+        {"cursor back behind unchanged columns", {"abcdef", "|", "\b\b\bdXf\b\b", "|"}, "abcdef\b\bX\b"},
+        {"a settle with nothing new writes nothing", {"abc", "|", "|", "|"}, "abc"},
+        {"a tab passes the rest of the line on unchanged",
+         {"Use", "|", "\b\bx\tA.TX3\b", "\n", "abc\b", "|"},
+         "Use\b\bx\tA.TX3\b\nabc\b"},
+        {"a byte above ASCII likewise", {"ab", "\xc4x\by", "\nz", "|"}, "ab\xc4x\by\nz"},
+        {"a backspace in the first column stays there", {"\b\bab", "|"}, "ab"},
+    };
+    for (const FilterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalFilter filter;
+        std::string out;
+        for (const std::string& w : c.writes) {
+            if (w == "|")
+                filter.settle(out);
+            else
+                filter.write(w, out);
+        }
+        EXPECT_EQ(out, c.filtered);
+    }
+}
+
+// The whole stream of a long run of status-line calls, other console text
+// among them, replayed on one terminal; what a filter hands on, settled at
+// random points and at the end of every run of calls, replayed on another.
+// At every settle both terminals show the same, with far fewer bytes.
+TEST(TerminalFilter, ScreenAfterEverySettleIsTheScreenOfTheWholeStream) {
+    std::mt19937 rng(17);
+    const std::vector<std::string> pool = {
+        "Part",       "Line", "Circle", "Polyline", "Writing points", "WALLS", "DOORS_AND_WINDOWS_OF_THE_GROUND_FLOOR",
+        "caf\xc3\xa9"};
+    MemoryConsole console;
+    AllocBudget budget;
+    StatusLine status(console, budget);
+    TerminalFilter filter;
+    std::string filtered;
+    Terminal whole, shown;
+    whole.wide = shown.wide = true;
+    std::size_t written = 0;
+    int settles = 0;
+    for (int step = 0; step < 40000; ++step) {
+        const unsigned pick = rng() % 1000;
+        if (pick < 900)
+            status.message(pool[rng() % pool.size()]);
+        else if (pick < 960)
+            status.message(rep(rng() % 60, static_cast<char>('a' + rng() % 26)));
+        else if (pick < 975)
+            status.newline(pool[rng() % pool.size()]);
+        else if (pick < 985)
+            status.error("zero radius");
+        else if (pick < 990)
+            status.skipping("SOLID");
+        else if (pick < 995) {  // other text stands on lines of its own
+            status.newline("Use");
+            console.err("\tOUT" + std::to_string(step) + ".TX3 and create OUT.DT3\n");
+        } else {
+            status.newline("Long");
+            console.err(rep(600, 'w') + "\n");
+        }
+        const std::string fresh = console.err_text().substr(written);
+        written = console.err_text().size();
+        whole.feed(fresh);
+        filter.write(fresh, filtered);
+        if (rng() % 50 == 0 || step == 39999) {
+            filter.settle(filtered);
+            shown.feed(filtered);
+            filtered.clear();
+            ++settles;
+            ASSERT_EQ(shown.rows, whole.rows) << "step " << step;
+            ASSERT_EQ(shown.cursor, whole.cursor) << "step " << step;
+        }
+    }
+    EXPECT_EQ(whole.fault, "");
+    EXPECT_EQ(shown.fault, "");
+    EXPECT_GT(settles, 500);
+    std::size_t shown_bytes = 0;
+    for (const std::string& row : shown.rows) shown_bytes += row.size();
+    EXPECT_GT(written, 4 * shown_bytes) << "the whole stream is written over and over";
 }
 
 }  // namespace
