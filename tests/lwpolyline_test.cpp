@@ -11,11 +11,6 @@
 namespace tarnex::test {
 namespace {
 
-RunResult extended(const std::string& dxf, RunOptions options = {}) {
-    options.args = {"--extended", "IN.DXF"};
-    return convert(dxf, options);
-}
-
 // An LWPOLYLINE of vertices (x, y, bulge) after its own groups.
 struct V {
     const char* x;
@@ -88,7 +83,7 @@ TEST(LwPolyline, SegmentsLinesAndArcs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expect_part(extended(entities_only(c.body)), 0, c.expected);
+        expect_part(convert_extended(entities_only(c.body)), 0, c.expected);
     }
 }
 
@@ -100,7 +95,7 @@ TEST(LwPolyline, PlaneElevationAndBlockOffsets) {
         lwpolyline({{38, "5"}, {210, "0"}, {220, "0"}, {230, "-1"}}, {{"1", "2"}, {"2", "3", "1"}, {"4", "3"}});
     const Groups blocks =
         concat({{{0, "BLOCK"}, {2, "B"}, {10, "10"}, {20, "20"}, {30, "30"}}, entity, {{0, "ENDBLK"}}});
-    RunResult r = extended(drawing({}, blocks, {}));
+    RunResult r = convert_extended(drawing({}, blocks, {}));
     expect_part(
         r, 1,
         {{point_line(-12, -17, -35), point_line(-11, -18, -35), point_line(-13, -17, -35), point_line(-14, -17, -35)},
@@ -110,7 +105,7 @@ TEST(LwPolyline, PlaneElevationAndBlockOffsets) {
 
 TEST(LwPolyline, LayerColourStatusAndTheEntityAfter) {
     const Groups layers = {{0, "LAYER"}, {2, "0"}, {62, "7"}, {0, "LAYER"}, {2, "RED"}, {62, "5"}};
-    RunResult r = extended(drawing(
+    RunResult r = convert_extended(drawing(
         layers, {}, concat({lwpolyline({{8, "RED"}}, {{"0", "0", "1"}, {"2", "0"}}), {{0, "POINT"}, {10, "7"}}})));
     expect_part(r, 0,
                 {{point_line(1, 0, 0, 5, 2), point_line(0, 0, 0, 5, 2), point_line(2, 0, 0, 5, 2), point_line(7, 0, 0)},
@@ -152,7 +147,7 @@ TEST(LwPolyline, FailedStores) {
         SCOPED_TRACE(c.name);
         RunOptions options;
         options.fail_alloc_at = c.fail_at;
-        RunResult r = extended(entities_only(body), options);
+        RunResult r = convert_extended(entities_only(body), options);
         expect_part(r, 0, c.expected);
         EXPECT_NE(r.err.find("\nERROR: insuficient memory\n"), std::string::npos) << r.err;
     }

@@ -11,11 +11,6 @@
 namespace tarnex::test {
 namespace {
 
-RunResult extended(const std::string& dxf, RunOptions options = {}) {
-    options.args = {"--extended", "IN.DXF"};
-    return convert(dxf, options);
-}
-
 Groups polyline(const Groups& header, const std::vector<Groups>& vertices) {
     Groups all = concat({{{0, "POLYLINE"}, {66, "1"}, {10, "0"}, {20, "0"}}, header});
     for (const Groups& v : vertices) {
@@ -46,14 +41,14 @@ TEST(PolylineExtended, TwoDimensionalPolylinesTakeBulgesElevationAndPlane) {
         concat({{{0, "LWPOLYLINE"}, {70, "1"}, {38, "5"}},
                 plane,
                 {{10, "0"}, {20, "0"}, {42, "1"}, {10, "2"}, {20, "0"}, {10, "2"}, {20, "2"}, {42, "-0.41421356"}}});
-    RunResult from_polyline = extended(entities_only(poly));
-    EXPECT_EQ(body_of(from_polyline, 0), body_of(extended(entities_only(lw)), 0));
+    RunResult from_polyline = convert_extended(entities_only(poly));
+    EXPECT_EQ(body_of(from_polyline, 0), body_of(convert_extended(entities_only(lw)), 0));
     // (0,0) to (2,0) about (1,0), turned: centre (-1,0,-5), start (0,0,-5), end (-2,0,-5).
     EXPECT_EQ(section(from_polyline.files.at("IN.TX3"), 0, "POINTS")[1], point_line(-1, 0, -5));
     EXPECT_EQ(section(from_polyline.files.at("IN.TX3"), 0, "CIRCLE")[1], circle_line(1, 2, 3, 3, 2));
     EXPECT_EQ(section(from_polyline.files.at("IN.TX3"), 0, "LINES"), (Lines{"**** LINES      1", line_line(4, 3)}));
 
-    RunResult three_d = extended(entities_only(
+    RunResult three_d = convert_extended(entities_only(
         polyline({{70, "8"}}, {{{10, "0"}, {20, "0"}, {30, "1"}, {42, "1"}}, {{10, "2"}, {20, "0"}, {30, "1"}}})));
     EXPECT_EQ(body_of(three_d, 0),
               body_of(convert(entities_only(polyline({{70, "8"}}, {{{10, "0"}, {20, "0"}, {30, "1"}, {42, "1"}},
@@ -79,7 +74,7 @@ TEST(PolylineExtended, PolyfaceCube) {
         for (std::size_t k = 0; k < f.size(); ++k) v.push_back({static_cast<int>(71 + k), f[k]});
         vertices.push_back(v);
     }
-    RunResult r = extended(
+    RunResult r = convert_extended(
         entities_only(concat({polyline({{70, "64"}, {71, "8"}, {72, "7"}}, vertices), {{0, "POINT"}, {10, "5"}}})));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string& tx3 = r.files.at("IN.TX3");
@@ -124,7 +119,7 @@ TEST(PolylineExtended, PolygonMesh) {
     };
     for (const Case& c : std::vector<Case>{{"16", open}, {"48", closed_n}, {"17", closed_m}, {"49", both}}) {
         SCOPED_TRACE(c.flags);
-        RunResult r = extended(entities_only(polyline({{70, c.flags}, {71, "3"}, {72, "4"}}, vertices)));
+        RunResult r = convert_extended(entities_only(polyline({{70, c.flags}, {71, "3"}, {72, "4"}}, vertices)));
         ASSERT_EQ(r.status, 0) << r.err;
         // Points are numbered as the cells first use them.
         std::map<int, int> number;
@@ -161,7 +156,7 @@ TEST(PolylineExtended, MeshEdgeCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RunResult r = extended(entities_only(concat({polyline(c.header, four), {{0, "POINT"}, {10, "9"}}})));
+        RunResult r = convert_extended(entities_only(concat({polyline(c.header, four), {{0, "POINT"}, {10, "9"}}})));
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(section(r.files.at("IN.TX3"), 0, "PLANES")[0], section_header("**** PLANES%6d", c.faces));
         EXPECT_EQ(section(r.files.at("IN.TX3"), 0, "POINTS").back(), point_line(9, 0, 0));
@@ -192,7 +187,7 @@ TEST(PolylineExtended, FailedStores) {
         SCOPED_TRACE(c.fail_at);
         RunOptions options;
         options.fail_alloc_at = c.fail_at;
-        RunResult r = extended(entities_only(body), options);
+        RunResult r = convert_extended(entities_only(body), options);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find("\nERROR: insuficient memory\n"), std::string::npos);
         EXPECT_EQ(section(r.files.at("IN.TX3"), 0, "PLANES"), c.planes);
