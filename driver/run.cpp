@@ -104,6 +104,8 @@ int Run::execute(const std::vector<std::string>& args) {
             if (value.size() > kMaxName)
                 return fail("Symbol file name too long (at most 99 characters): " + value + "\n");
             settings_.symbol_file = base_name(value);
+        } else if (args[i] == "--extended") {
+            settings_.extended = true;
         }
         ++i;
     }

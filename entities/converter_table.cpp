@@ -18,6 +18,15 @@ constexpr std::array kRows{
     ConverterRow{"POLYLINE", dxf_polyline, RowCondition::always},
     ConverterRow{"POINT", dxf_point, RowCondition::always},
     ConverterRow{"TEXT", dxf_text, RowCondition::with_symbol_file},
+    ConverterRow{"LWPOLYLINE", dxf_lwpolyline, RowCondition::extended},
+    ConverterRow{"SOLID", dxf_solid, RowCondition::extended},
+    ConverterRow{"TRACE", dxf_solid, RowCondition::extended},
+    ConverterRow{"3DLINE", dxf_line, RowCondition::extended},
+    ConverterRow{"SPLINE", dxf_spline, RowCondition::extended},
+    ConverterRow{"ELLIPSE", dxf_ellipse, RowCondition::extended},
+    ConverterRow{"LEADER", dxf_leader, RowCondition::extended},
+    ConverterRow{"MTEXT", dxf_mtext, RowCondition::extended_with_symbol_file},
+    ConverterRow{"ATTRIB", dxf_attrib, RowCondition::extended_with_symbol_file},
 };
 
 }  // namespace
@@ -27,6 +36,7 @@ bool applies(RowCondition condition, const RunSettings& settings) {
         case RowCondition::always: return true;
         case RowCondition::with_symbol_file: return !settings.symbol_file.empty();
         case RowCondition::extended: return settings.extended;
+        case RowCondition::extended_with_symbol_file: return settings.extended && !settings.symbol_file.empty();
     }
     return false;
 }

@@ -16,8 +16,9 @@ using Converter = int16_t (*)(Conversion&, double x_offset, double y_offset, dou
 // When a row of the table applies.
 enum class RowCondition {
     always,
-    with_symbol_file,  // only when a symbol file is given
-    extended,          // only under "--extended"
+    with_symbol_file,           // only when a symbol file is given
+    extended,                   // only under "--extended"
+    extended_with_symbol_file,  // only under "--extended" and with a symbol file
 };
 
 struct ConverterRow {

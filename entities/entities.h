@@ -31,6 +31,15 @@ int16_t dxf_text(Conversion& cx, double x_offset, double y_offset, double z_offs
 // Radians per degree: angles are read in degrees.
 inline constexpr double kDegree = 0.017453292519943295;
 
+// With "--extended": the entity types of later drawings.
+int16_t dxf_lwpolyline(Conversion& cx, double x_offset, double y_offset, double z_offset);
+int16_t dxf_solid(Conversion& cx, double x_offset, double y_offset, double z_offset);  // SOLID and TRACE
+int16_t dxf_spline(Conversion& cx, double x_offset, double y_offset, double z_offset);
+int16_t dxf_ellipse(Conversion& cx, double x_offset, double y_offset, double z_offset);
+int16_t dxf_leader(Conversion& cx, double x_offset, double y_offset, double z_offset);
+int16_t dxf_mtext(Conversion& cx, double x_offset, double y_offset, double z_offset);
+int16_t dxf_attrib(Conversion& cx, double x_offset, double y_offset, double z_offset);
+
 // The point (x, y, z) of the plane with extrusion direction (nx, ny, nz), in
 // drawing coordinates. The results may be the input variables.
 void rotate(double x, double y, double z, double& rx, double& ry, double& rz, double nx, double ny, double nz);

@@ -1,6 +1,8 @@
 // INSERT and DIMENSION: a reference to the part of a block, placed at a point
 // with a matrix. Neither starts from the default layer and colour: the
-// placement point takes what the previous entity left current.
+// placement point takes what the previous entity left current. With
+// "--extended" an INSERT's columns and rows are placed as an array.
+#include <algorithm>
 #include <cmath>
 
 #include "entities/entities.h"
@@ -39,6 +41,8 @@ int16_t place(Conversion& cx, const BlockName& block, double x, double y, double
 int16_t dxf_insert(Conversion& cx, double x_offset, double y_offset, double z_offset) {
     cx.status.message("Insert");
     double x = 0.0, y = 0.0, z = 0.0, sx = 1.0, sy = 1.0, sz = 1.0, r = 0.0;
+    int16_t columns = 1, rows = 1;
+    double column_spacing = 0.0, row_spacing = 0.0;
     BlockName block;
     dxf_group g;
     for (;;) {
@@ -54,12 +58,34 @@ int16_t dxf_insert(Conversion& cx, double x_offset, double y_offset, double z_of
             case 42: sy = g.real_value(); break;
             case 43: sz = g.real_value(); break;
             case 50: r = g.real_value() * kDegree; break;
+            case 70: columns = static_cast<int16_t>(g.int_value()); break;
+            case 71: rows = static_cast<int16_t>(g.int_value()); break;
+            case 44: column_spacing = g.real_value(); break;
+            case 45: row_spacing = g.real_value(); break;
             default: break;
         }
     }
     const double c = std::cos(r), s = std::sin(r);
     const double matrix[9] = {sx * c, sx * s, 0.0, -sy * s, sy * c, 0.0, 0.0, 0.0, sz};
-    return place(cx, block, x, y, z, matrix);
+    if (!cx.settings.extended || (columns <= 1 && rows <= 1)) return place(cx, block, x, y, z, matrix);
+
+    // An array: one reference per cell, rows then columns, the cell (i, j)
+    // j column spacings along the rotated x axis and i row spacings along
+    // the rotated y axis from the insertion point. A count below 1 is 1.
+    cx.reader.push_back();
+    if (block.part_number == 0) {
+        cx.status.error("insert not found");
+        return 1;
+    }
+    for (int16_t i = 0; i < std::max<int16_t>(rows, 1); ++i) {
+        for (int16_t j = 0; j < std::max<int16_t>(columns, 1); ++j) {
+            const double u = j * column_spacing, v = i * row_spacing;
+            const double px = i == 0 && j == 0 ? x : x + u * c - v * s;
+            const double py = i == 0 && j == 0 ? y : y + u * s + v * c;
+            if (cx.model.add_sub(px, py, z, matrix, block.part_number, block.reference) == 0) return 0;
+        }
+    }
+    return 1;
 }
 
 int16_t dxf_dimension(Conversion& cx, double x_offset, double y_offset, double z_offset) {

@@ -1,9 +1,12 @@
 // POLYLINE with its VERTEX entities and SEQEND: straight lines between
 // successive vertices (closed when flag 1 is set), or, when curve-fit (2) or
 // spline-fit (4), one curve through the spline frame control points.
-// Meshes (flags 16 and above) are not converted.
+// Meshes (flags 16 and above) are not converted; with "--extended" they are,
+// and 2D polylines take their bulges, elevation and plane.
 #include "entities/converter_steps.h"
 #include "entities/entities.h"
+#include "entities/geometry.h"
+#include "entities/vertex_sequence.h"
 
 namespace tarnex {
 
@@ -12,38 +15,37 @@ namespace {
 constexpr int16_t kClosed = 1;
 constexpr int16_t kCurveFit = 2;
 constexpr int16_t kSplineFit = 4;
+constexpr int16_t k3dPolyline = 8;
+constexpr int16_t kPolygonMesh = 16;
+constexpr int16_t kPolyfaceMesh = 64;
 constexpr int16_t kMeshFlags = 16;     // this value and above
 constexpr int16_t kControlPoint = 16;  // vertex flag: spline frame control point
 constexpr int16_t kMeshVertex = 64;    // vertex flag
 
-// True for a code-0 group that is neither a vertex nor the end of the
-// sequence: the sequence is over and the group begins the next entity.
-bool past_sequence(const dxf_group& g) { return g.text_view() != "VERTEX" && g.text_view() != "SEQEND"; }
-
-// The vertex being read: coordinates carry over from the vertex before.
-struct Vertex {
-    double x = 0.0, y = 0.0, z = 0.0;
-    int16_t flags = 0;
-    bool x_read = false;
-};
-
-// Reads groups up to the next code-0 group into `g`: 10, 20 and 30 set the
-// coordinates (plus the offsets given), 70 the vertex flags. False when the
-// input ends first.
-bool read_vertex(Conversion& cx, dxf_group& g, Vertex& v, double x_offset, double y_offset, double z_offset) {
+// A 2D polyline's vertices in the plane of its header at the header's
+// elevation, each segment straight or bulged as its first vertex says.
+int16_t add_bulged_polyline(Conversion& cx, const EntityPlane& plane, double elevation, int16_t flags) {
+    cx.status.message("sequence");
+    Vertex v, first, prev;
+    bool any_used = false;
+    dxf_group g;
     for (;;) {
-        if (cx.reader.read_group(g) == 0) return false;
-        switch (g.code) {
-            case 0: return true;
-            case 10:
-                v.x = g.real_value() + x_offset;
-                v.x_read = true;
-                break;
-            case 20: v.y = g.real_value() + y_offset; break;
-            case 30: v.z = g.real_value() + z_offset; break;
-            case 70: v.flags = static_cast<int16_t>(g.int_value()); break;
-            default: break;
+        if (!read_vertex(cx, g, v, 0.0, 0.0, 0.0)) return 0;
+        if (past_sequence(g)) {
+            cx.reader.push_back();
+            return 1;
         }
+        if (v.x_read && (v.flags & (kControlPoint | kMeshVertex)) == 0) {
+            if (any_used)
+                store_segment(cx.model, plane, prev.x, prev.y, v.x, v.y, elevation, prev.bulge, false);
+            else
+                first = v;
+            prev = v;
+            any_used = true;
+            if ((flags & kClosed) != 0 && g.text_view() == "SEQEND")
+                store_segment(cx.model, plane, v.x, v.y, first.x, first.y, elevation, v.bulge, true);
+        }
+        v.next();
     }
 }
 
@@ -51,14 +53,32 @@ bool read_vertex(Conversion& cx, dxf_group& g, Vertex& v, double x_offset, doubl
 
 int16_t dxf_polyline(Conversion& cx, double x_offset, double y_offset, double z_offset) {
     begin_entity(cx, "Polyline");
-    int16_t flags = 0;
+    int16_t flags = 0, m_count = 0, n_count = 0;
+    double elevation = 0.0;
+    EntityPlane plane;
+    plane.offset = {x_offset, y_offset, z_offset};
     dxf_group g;
     const bool ended = read_entity(cx, g, [&] {
-        if (g.code == 70) flags = static_cast<int16_t>(g.int_value());
+        switch (g.code) {
+            case 70: flags = static_cast<int16_t>(g.int_value()); break;
+            case 30: elevation = g.real_value(); break;
+            case 71: m_count = static_cast<int16_t>(g.int_value()); break;
+            case 72: n_count = static_cast<int16_t>(g.int_value()); break;
+            default: plane.take(g); break;
+        }
     });
     if (!ended) return 0;
     cx.reader.push_back();
-    if (flags >= kMeshFlags) {
+    const bool extended = cx.settings.extended;
+    if (extended && (flags & kPolyfaceMesh) != 0) {
+        add_polyface(cx, x_offset, y_offset, z_offset);
+        return 1;
+    }
+    if (extended && (flags & kPolygonMesh) != 0) {
+        add_mesh(cx, x_offset, y_offset, z_offset, flags, m_count, n_count);
+        return 1;
+    }
+    if (!extended && flags >= kMeshFlags) {
         cx.status.skipping("POLYLINE (3D mesh)");
         return 1;
     }
@@ -66,6 +86,10 @@ int16_t dxf_polyline(Conversion& cx, double x_offset, double y_offset, double z_
         if (cx.model.add_curve_rec() == 0) return 0;
         add_curve(cx, x_offset, y_offset, z_offset, cx.model.curves.size() - 1, flags);
         cx.model.curve_count = static_cast<int16_t>(cx.model.curve_count + 1);
+        return 1;
+    }
+    if (extended && (flags & k3dPolyline) == 0) {
+        add_bulged_polyline(cx, plane, elevation, flags);
         return 1;
     }
     add_polyline(cx, x_offset, y_offset, z_offset, flags);
@@ -115,20 +139,11 @@ int16_t add_curve(Conversion& cx, double x_offset, double y_offset, double z_off
             return 1;
         }
         if ((v.flags & kControlPoint) != 0) {
-            if (!m.allocate()) {
+            const bool closes = g.text_view() == "SEQEND" && (flags & kClosed) != 0;
+            if (!add_curve_point(m, curve, v.x + x_offset, v.y + y_offset, v.z + z_offset) ||
+                (closes && !close_curve(m, curve))) {
                 cx.reader.push_back();
                 return 0;
-            }
-            // A vertex whose point could not be stored is left out: a 0 would end the curve.
-            int16_t point = m.add_point(v.x + x_offset, v.y + y_offset, v.z + z_offset);
-            std::vector<curve_vertex>& chain = m.curves[curve].vertices;
-            if (point != 0) chain.push_back(curve_vertex{point});
-            if (g.text_view() == "SEQEND" && (flags & kClosed) != 0 && !chain.empty()) {
-                if (!m.allocate()) {
-                    cx.reader.push_back();
-                    return 0;
-                }
-                chain.push_back(curve_vertex{chain.front().point});
             }
         }
         v.flags = 0;

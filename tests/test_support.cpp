@@ -51,6 +51,13 @@ RunResult convert_with(const std::string& dxf, std::vector<std::string> options_
     return convert(dxf, options);
 }
 
+RunResult convert_extended(const std::string& dxf, RunOptions options, std::vector<std::string> more_options) {
+    options.args = {"--extended"};
+    options.args.insert(options.args.end(), more_options.begin(), more_options.end());
+    options.args.push_back(options.input_name);
+    return convert(dxf, options);
+}
+
 std::string dxf_from_groups(const Groups& groups) {
     std::string text;
     for (const auto& [code, value] : groups) {

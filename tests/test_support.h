@@ -36,6 +36,8 @@ struct RunOptions {
 RunResult convert(const std::string& dxf, const RunOptions& options = {});
 // Shorthand: extra arguments before the input name, such as {"-t", "0.5"}.
 RunResult convert_with(const std::string& dxf, std::vector<std::string> options_before_input);
+// A conversion with "--extended" (and the modifiers given) before the input name.
+RunResult convert_extended(const std::string& dxf, RunOptions options = {}, std::vector<std::string> more_options = {});
 
 // The first two lines of every run's error stream, and the usage text.
 extern const std::string kBanner;

@@ -1,0 +1,119 @@
+// ELLIPSE: centre, the end of the major axis relative to it, the normal, the
+// ratio of the minor axis to the major and the parameters of its ends. A ratio
+// of 1 is the circle or arc that a CIRCLE or ARC in the plane of the normal
+// stores; any other ratio becomes lines along the ellipse, one per 1/64 of a
+// turn of the parameter.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "entities/converter_steps.h"
+#include "entities/entities.h"
+#include "entities/geometry.h"
+
+namespace tarnex {
+
+namespace {
+
+constexpr double kTurn = 2.0 * std::numbers::pi;
+constexpr double kSteps = 64.0;  // lines per turn of the parameter
+
+double dot(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The circle of a ratio 1, as the circle converter stores it: centre and
+// start of the major axis taken into the plane of the normal, the parameters
+// turned into angles from the plane's x axis.
+int16_t store_circle(Conversion& cx, const EntityPlane& plane, const Point3& centre, const Point3& major, double start,
+                     double end, bool full) {
+    const double radius = std::sqrt(dot(major, major));
+    if (radius == 0.0) {
+        cx.status.error("zero radius");
+        return 0;
+    }
+    EntityPlane axes = plane;
+    axes.offset = {};
+    const Point3 ex = axes.place(1.0, 0.0, 0.0), ey = axes.place(0.0, 1.0, 0.0), ez = axes.place(0.0, 0.0, 1.0);
+    const double cx0 = dot(centre, ex), cy0 = dot(centre, ey), cz0 = dot(centre, ez);
+    const double axis = std::atan2(dot(major, ey), dot(major, ex));
+    Point3 a, b;
+    if (full) {
+        a = plane.place(cx0 + radius, cy0, cz0);
+        b = plane.place(cx0, cy0 - radius, cz0);
+    } else {
+        a = plane.place(cx0 + radius * std::cos(axis + start), cy0 + radius * std::sin(axis + start), cz0);
+        b = plane.place(cx0 + radius * std::cos(axis + end), cy0 + radius * std::sin(axis + end), cz0);
+    }
+    const Point3 c = plane.place(cx0, cy0, cz0);
+    PartModel& m = cx.model;
+    const int16_t pc = m.add_point(c.x, c.y, c.z);
+    if (pc == 0) return 0;
+    const int16_t pa = m.add_point(a.x, a.y, a.z);
+    if (pa == 0) return 0;
+    const int16_t pb = m.add_point(b.x, b.y, b.z);
+    if (pb == 0) return 0;
+    if ((full ? m.add_circle(pc, pa, pb, 0, 0) : m.add_circle(pc, pa, pb, pb, pa)) == 0) return 0;
+    m.circle_count = static_cast<int16_t>(m.circle_count + 1);
+    return 1;
+}
+
+}  // namespace
+
+int16_t dxf_ellipse(Conversion& cx, double x_offset, double y_offset, double z_offset) {
+    begin_entity(cx, "Ellipse");
+    Point3 centre, major;
+    double ratio = 1.0, start = 0.0, end = kTurn;
+    EntityPlane plane;
+    plane.offset = {x_offset, y_offset, z_offset};
+    dxf_group g;
+    const bool ended = read_entity(cx, g, [&] {
+        switch (g.code) {
+            case 10: centre.x = g.real_value(); break;
+            case 20: centre.y = g.real_value(); break;
+            case 30: centre.z = g.real_value(); break;
+            case 11: major.x = g.real_value(); break;
+            case 21: major.y = g.real_value(); break;
+            case 31: major.z = g.real_value(); break;
+            case 40: ratio = g.real_value(); break;
+            case 41: start = g.real_value(); break;
+            case 42: end = g.real_value(); break;
+            default: plane.take(g); break;
+        }
+    });
+    if (!ended) return 0;
+    cx.reader.push_back();
+    // Parameters that differ by a turn (as written, to some digits) are a full turn too.
+    const bool full = start == end || std::fabs(end - start - kTurn) <= 1e-9;
+    if (ratio == 1.0) return store_circle(cx, plane, centre, major, start, end, full);
+
+    // The minor axis: the unit normal crossed with the major axis, times the ratio.
+    double nx = plane.nx, ny = plane.ny, nz = plane.nz;
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (length == 0.0)
+        nx = 0.0, ny = 0.0, nz = 1.0;
+    else
+        nx /= length, ny /= length, nz /= length;
+    const Point3 minor = {ratio * (ny * major.z - nz * major.y), ratio * (nz * major.x - nx * major.z),
+                          ratio * (nx * major.y - ny * major.x)};
+    auto at = [&](double t) {
+        const double c = std::cos(t), s = std::sin(t);
+        return Point3{centre.x + c * major.x + s * minor.x + x_offset, centre.y + c * major.y + s * minor.y + y_offset,
+                      centre.z + c * major.z + s * minor.z + z_offset};
+    };
+    // The parameter runs counter-clockwise from start to end, less than a turn.
+    double span = full ? kTurn : std::fmod(end - start, kTurn);
+    if (span < 0.0) span += kTurn;
+    if (!(span > 0.0 && span <= kTurn)) span = kTurn;
+    const long steps = std::max(1L, std::lround(span / kTurn * kSteps));
+    const Point3 first = at(start);
+    Point3 from = first;
+    for (long k = 1; k <= steps; ++k) {
+        const Point3 to = k < steps ? at(start + span * static_cast<double>(k) / static_cast<double>(steps))
+                          : full    ? first
+                                    : at(end);
+        if (cx.model.add_line(from.x, from.y, from.z, to.x, to.y, to.z) == 0) return 0;
+        from = to;
+    }
+    return 1;
+}
+
+}  // namespace tarnex

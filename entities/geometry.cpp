@@ -1,0 +1,85 @@
+#include "entities/geometry.h"
+
+#include "entities/entities.h"
+
+namespace tarnex {
+
+bool EntityPlane::take(const dxf_group& g) {
+    switch (g.code) {
+        case 210: nx = g.real_value(); return true;
+        case 220: ny = g.real_value(); return true;
+        case 230: nz = g.real_value(); return true;
+        default: return false;
+    }
+}
+
+Point3 EntityPlane::place(double x, double y, double z) const {
+    Point3 p;
+    if (nx == 0.0 && ny == 0.0 && nz == 0.0)
+        p = {x, y, z};
+    else
+        rotate(x, y, z, p.x, p.y, p.z, nx, ny, nz);
+    return {p.x + offset.x, p.y + offset.y, p.z + offset.z};
+}
+
+int16_t store_face(PartModel& model, const Point3* corners, int count) {
+    int16_t p[4] = {};
+    for (int i = 0; i < count; ++i) {
+        p[i] = model.add_point(corners[i].x, corners[i].y, corners[i].z);
+        if (p[i] == 0) return 0;
+    }
+    // An unterminated run of pairs would be joined to the next face: none of them stays.
+    const std::size_t before = model.planes.size();
+    const bool ok = model.add_plane(p[0], p[1]) != 0 && model.add_plane(p[2], p[3]) != 0 &&
+                    (p[3] == 0 || model.add_plane(0, 0) != 0);
+    if (!ok) {
+        model.planes.resize(before);
+        return 0;
+    }
+    model.plane_count = static_cast<int16_t>(model.plane_count + 1);
+    return 1;
+}
+
+int16_t store_segment(PartModel& model, const EntityPlane& plane, double fx, double fy, double tx, double ty, double z,
+                      double bulge, bool closing) {
+    const Point3 from = plane.place(fx, fy, z);
+    const Point3 to = plane.place(tx, ty, z);
+    const double dx = tx - fx, dy = ty - fy;
+    if (bulge == 0.0 || (dx == 0.0 && dy == 0.0)) {
+        if (closing) return model.add_line(from.x, from.y, from.z, to.x, to.y, to.z);
+        return model.add_line(to.x, to.y, to.z, from.x, from.y, from.z);
+    }
+    // The centre lies off the chord's midpoint along its left normal by
+    // (chord / 2) cot(angle / 2), which is chord (1 - b^2) / (4 b): to the
+    // left for 0 < b < 1, on the chord for a half circle, to the right beyond.
+    const double k = (1.0 - bulge * bulge) / (4.0 * bulge);
+    const Point3 centre = plane.place((fx + tx) / 2.0 - dy * k, (fy + ty) / 2.0 + dx * k, z);
+    const Point3& start = bulge > 0.0 ? from : to;
+    const Point3& end = bulge > 0.0 ? to : from;
+    const int16_t c = model.add_point(centre.x, centre.y, centre.z);
+    if (c == 0) return 0;
+    const int16_t a = model.add_point(start.x, start.y, start.z);
+    if (a == 0) return 0;
+    const int16_t b = model.add_point(end.x, end.y, end.z);
+    if (b == 0) return 0;
+    if (model.add_circle(c, a, b, b, a) == 0) return 0;
+    model.circle_count = static_cast<int16_t>(model.circle_count + 1);
+    return 1;
+}
+
+bool add_curve_point(PartModel& model, std::size_t curve, double x, double y, double z) {
+    if (!model.allocate()) return false;
+    const int16_t point = model.add_point(x, y, z);
+    if (point != 0) model.curves[curve].vertices.push_back(curve_vertex{point});
+    return true;
+}
+
+bool close_curve(PartModel& model, std::size_t curve) {
+    std::vector<curve_vertex>& chain = model.curves[curve].vertices;
+    if (chain.empty()) return true;
+    if (!model.allocate()) return false;
+    chain.push_back(curve_vertex{chain.front().point});
+    return true;
+}
+
+}  // namespace tarnex

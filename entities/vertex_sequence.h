@@ -1,0 +1,58 @@
+// Reading the VERTEX entities of a polyline, shared by the polyline paths and
+// the meshes: one vertex's groups up to the next code-0 group.
+#pragma once
+
+#include <cstdint>
+
+#include "dxf/group_reader.h"
+#include "entities/conversion.h"
+
+namespace tarnex {
+
+// True for a code-0 group that ends the sequence (neither VERTEX nor SEQEND).
+inline bool past_sequence(const dxf_group& g) { return g.text_view() != "VERTEX" && g.text_view() != "SEQEND"; }
+
+// The vertex being read: coordinates carry over from the vertex before;
+// everything else is the vertex's own.
+struct Vertex {
+    double x = 0.0, y = 0.0, z = 0.0;
+    double bulge = 0.0;       // 42
+    int16_t flags = 0;        // 70
+    int16_t corners[4] = {};  // 71-74: a polyface face record's point numbers
+    bool x_read = false;
+
+    // Forgets the vertex's own values, keeping its coordinates for the next.
+    void next() { *this = Vertex{x, y, z}; }
+};
+
+// Reads groups up to the next code-0 group into `g`: 10, 20 and 30 set the
+// coordinates (plus the offsets given), 42 the bulge, 70 the vertex flags,
+// 71 to 74 the corners. False when the input ends first.
+inline bool read_vertex(Conversion& cx, dxf_group& g, Vertex& v, double x_offset, double y_offset, double z_offset) {
+    for (;;) {
+        if (cx.reader.read_group(g) == 0) return false;
+        switch (g.code) {
+            case 0: return true;
+            case 10:
+                v.x = g.real_value() + x_offset;
+                v.x_read = true;
+                break;
+            case 20: v.y = g.real_value() + y_offset; break;
+            case 30: v.z = g.real_value() + z_offset; break;
+            case 42: v.bulge = g.real_value(); break;
+            case 70: v.flags = static_cast<int16_t>(g.int_value()); break;
+            case 71:
+            case 72:
+            case 73:
+            case 74: v.corners[g.code - 71] = static_cast<int16_t>(g.int_value()); break;
+            default: break;
+        }
+    }
+}
+
+// Polygon meshes and polyface meshes, with "--extended".
+int16_t add_polyface(Conversion& cx, double x_offset, double y_offset, double z_offset);
+int16_t add_mesh(Conversion& cx, double x_offset, double y_offset, double z_offset, int16_t flags, int16_t m_count,
+                 int16_t n_count);
+
+}  // namespace tarnex
