@@ -133,7 +133,7 @@ int16_t add_curve(Conversion& cx, double x_offset, double y_offset, double z_off
     PartModel& m = cx.model;
     dxf_group g;
     for (;;) {
-        if (!read_vertex(cx, g, v, 0.0, 0.0, 0.0)) return 0;
+        if (!read_vertex(cx, g, v, std::nullopt)) return 0;
         if (past_sequence(g)) {
             cx.reader.push_back();
             return 1;

@@ -2,7 +2,9 @@
 // the meshes: one vertex's groups up to the next code-0 group.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 #include "dxf/group_reader.h"
 #include "entities/conversion.h"
@@ -25,20 +27,25 @@ struct Vertex {
     void next() { *this = Vertex{x, y, z}; }
 };
 
+// Offsets (x, y, z) added to a vertex's coordinates as they are read; none:
+// the coordinates as read (adding zero offsets would turn -0.0 into 0.0).
+using VertexOffsets = std::optional<std::array<double, 3>>;
+
 // Reads groups up to the next code-0 group into `g`: 10, 20 and 30 set the
-// coordinates (plus the offsets given), 42 the bulge, 70 the vertex flags,
-// 71 to 74 the corners. False when the input ends first.
-inline bool read_vertex(Conversion& cx, dxf_group& g, Vertex& v, double x_offset, double y_offset, double z_offset) {
+// coordinates (plus the offsets, when given), 42 the bulge, 70 the vertex
+// flags, 71 to 74 the corners. False when the input ends first.
+inline bool read_vertex(Conversion& cx, dxf_group& g, Vertex& v, const VertexOffsets& offsets) {
+    auto coordinate = [&](std::size_t axis) { return offsets ? g.real_value() + (*offsets)[axis] : g.real_value(); };
     for (;;) {
         if (cx.reader.read_group(g) == 0) return false;
         switch (g.code) {
             case 0: return true;
             case 10:
-                v.x = g.real_value() + x_offset;
+                v.x = coordinate(0);
                 v.x_read = true;
                 break;
-            case 20: v.y = g.real_value() + y_offset; break;
-            case 30: v.z = g.real_value() + z_offset; break;
+            case 20: v.y = coordinate(1); break;
+            case 30: v.z = coordinate(2); break;
             case 42: v.bulge = g.real_value(); break;
             case 70: v.flags = static_cast<int16_t>(g.int_value()); break;
             case 71:
@@ -48,6 +55,10 @@ inline bool read_vertex(Conversion& cx, dxf_group& g, Vertex& v, double x_offset
             default: break;
         }
     }
+}
+
+inline bool read_vertex(Conversion& cx, dxf_group& g, Vertex& v, double x_offset, double y_offset, double z_offset) {
+    return read_vertex(cx, g, v, VertexOffsets{{x_offset, y_offset, z_offset}});
 }
 
 // Polygon meshes and polyface meshes, with "--extended".
