@@ -34,6 +34,31 @@ std::string base_name(std::string name) {
     return name;
 }
 
+// The length of a name's folder part: up to and including its last "/".
+std::size_t folder_length(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The input name: ".DXF" appended when the file name after the folder holds no ".".
+std::string input_name_of(const std::string& arg) {
+    if (arg.find('.', folder_length(arg)) != std::string::npos) return arg;
+    return arg + ".DXF";
+}
+
+// The output base name: the folder as given, then the file name upper-cased
+// and cut at its first ".".
+std::string output_base_name(const std::string& name) {
+    const std::size_t folder = folder_length(name);
+    return name.substr(0, folder) + base_name(name.substr(folder));
+}
+
+// True when the file name after the folder has something before its first ".".
+bool has_base_name(const std::string& name) {
+    const std::size_t folder = folder_length(name);
+    return folder < name.size() && name[folder] != '.';
+}
+
 // False for input that cannot be an ASCII drawing: NUL bytes near the start
 // (before any Ctrl-Z), or a first line that is not a group code. The binary
 // form of DXF begins with a sentinel line of text, which is no group code.
@@ -72,6 +97,7 @@ private:
         console_.err(message);
         return 1;
     }
+    std::optional<std::string> read_input(std::string& input_name, bool dxf_appended);
     int convert(const std::string& input_name, const std::string& output_name, std::string raw);
 
     FileSystem& fs_;
@@ -116,8 +142,8 @@ int Run::execute(const std::vector<std::string>& args) {
         return 1;
     }
 
-    std::string input_name = args[i];
-    if (input_name.find('.') == std::string::npos) input_name += ".DXF";
+    std::string input_name = input_name_of(args[i]);
+    const bool dxf_appended = input_name.size() != args[i].size();
     if (input_name.size() > kMaxName)
         return fail("Input file name too long (at most 99 characters): " + input_name + "\n");
 
@@ -125,14 +151,17 @@ int Run::execute(const std::vector<std::string>& args) {
     const std::string& output_arg = i < args.size() ? args[i] : input_name;
     if (output_arg.size() > kMaxName)
         return fail("Output file name too long (at most 99 characters): " + output_arg + "\n");
-    settings_.file_out_name = base_name(output_arg);
+    if (!has_base_name(output_arg))
+        return fail("Output file name without a base name (nothing before the first \".\" of its file name): " +
+                    output_arg + "\n");
+    settings_.file_out_name = output_base_name(output_arg);
     const std::string output_name = settings_.file_out_name + ".TX3";
     if (output_name.size() > kMaxName)
         return fail("Output file name too long (at most 99 characters): " + output_name + "\n");
 
     try {
         console_.flush();  // the banner stands while a large input is read
-        std::optional<std::string> raw = fs_.read_file(input_name);
+        std::optional<std::string> raw = read_input(input_name, dxf_appended);
         if (!raw) return fail("Error opening " + input_name + " for input\n");
         if (!looks_like_ascii_dxf(*raw)) return fail(input_name + " is not an ASCII DXF file\n");
         if (fs_.same_file(input_name, output_name))
@@ -146,6 +175,17 @@ int Run::execute(const std::vector<std::string>& args) {
         console_.err("\nERROR: insuficient memory\n");
         return 1;
     }
+}
+
+// The input's content. A name that was given ".DXF" and cannot be opened is
+// tried with ".dxf", and `input_name` then names the file opened.
+std::optional<std::string> Run::read_input(std::string& input_name, bool dxf_appended) {
+    std::optional<std::string> raw = fs_.read_file(input_name);
+    if (raw || !dxf_appended) return raw;
+    std::string lower = input_name.substr(0, input_name.size() - 4) + ".dxf";
+    raw = fs_.read_file(lower);
+    if (raw) input_name = std::move(lower);
+    return raw;
 }
 
 int Run::convert(const std::string& input_name, const std::string& output_name, std::string raw) {

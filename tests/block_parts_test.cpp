@@ -157,6 +157,23 @@ TEST(BlockParts, SymbolFileLeadsTheFileList) {
     expect_checker_clean(r, 3);
 }
 
+TEST(BlockParts, ContinuationFilesOfAnOutputInAFolderStandBesideTheFirst) {
+    RunOptions o;
+    o.args = {"../plans/house.dxf"};
+    o.input_name = "../plans/house.dxf";
+    RunResult r = convert(drawing({}, numbered_blocks(96), {}), o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tx3_files(r), (Lines{"../plans/HOUSE.TX3", "../plans/HOUSE1.TX3"}));
+    const Lines subfil = {"**** SUBFIL     2", " ../plans/HOUSE.DT3", " ../plans/HOUSE1.DT3"};
+    EXPECT_EQ(section(r.files.at("../plans/HOUSE.TX3"), 0, "SUBFIL"), subfil);
+    EXPECT_EQ(section(r.files.at("../plans/HOUSE1.TX3"), 0, "SUBFIL"), subfil);
+    EXPECT_NE(r.err.find("\nWriting blocks to ,../plans/HOUSE1.TX3\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(ends_with(r.err,
+                          "Use FILE READ MULTI on:\n\t../plans/HOUSE.TX3 and create ../plans/HOUSE.DT3\n"
+                          "\t../plans/HOUSE1.TX3 and create ../plans/HOUSE1.DT3\n"))
+        << r.err;
+}
+
 TEST(BlockParts, StatusLineNamesEachBlock) {
     RunResult r = convert(drawing({}, numbered_blocks(2), {}));
     ASSERT_EQ(r.status, 0) << r.err;

@@ -169,8 +169,15 @@ TEST(CommandLine, InputAndOutputNames) {
         {{"drawing.dxf", "out.abc"}, "drawing.dxf", "OUT.TX3", "OUT"},
         {{"drawing.dxf", "out.abc", "more", "args"}, "drawing.dxf", "OUT.TX3", "OUT"},
         {{"Mixed.Case.dxf"}, "Mixed.Case.dxf", "MIXED.TX3", "MIXED"},
-        {{"drawing.dxf", "sub.dir/out"}, "drawing.dxf", "SUB.TX3", "SUB"},
-        {{"dir/drawing"}, "dir/drawing.DXF", "DIR/DRAWING.TX3", "DIR/DRAWING"},
+        // A folder (up to the last "/") is kept as given; the rules apply to the file name after it.
+        {{"drawing.dxf", "sub.dir/out"}, "drawing.dxf", "sub.dir/OUT.TX3", "sub.dir/OUT"},
+        {{"dir/drawing"}, "dir/drawing.DXF", "dir/DRAWING.TX3", "dir/DRAWING"},
+        {{"./plans/house.dxf"}, "./plans/house.dxf", "./plans/HOUSE.TX3", "./plans/HOUSE"},
+        {{"../a.dxf"}, "../a.dxf", "../A.TX3", "../A"},
+        {{"../plans/house"}, "../plans/house.DXF", "../plans/HOUSE.TX3", "../plans/HOUSE"},
+        {{"Plans.v2/House.Old.dxf"}, "Plans.v2/House.Old.dxf", "Plans.v2/HOUSE.TX3", "Plans.v2/HOUSE"},
+        {{"a/b.c/d"}, "a/b.c/d.DXF", "a/b.c/D.TX3", "a/b.c/D"},
+        {{"a/b.c/d", "/tmp/x.y/Out.z"}, "a/b.c/d.DXF", "/tmp/x.y/OUT.TX3", "/tmp/x.y/OUT"},
     };
     for (const Case& c : cases) {
         std::string trace;
@@ -187,6 +194,85 @@ TEST(CommandLine, InputAndOutputNames) {
                   (std::vector<std::string>{"**** SUBFIL     1", " " + c.base + ".DT3"}));
         const std::string tail = instructions(c.base);
         EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
+    }
+}
+
+TEST(CommandLine, DxfInSmallLettersIsTriedWhenTheDXFNameCannotBeOpened) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> files;  // present, each a drawing whose POINT stands at x = its position
+        std::string err;                 // after the banner: the "Reading" line, or the whole error
+        int point_x = 0;                 // the drawing read; 0 when the run stops
+    };
+    const std::vector<Case> cases = {
+        {{"house"}, {"house.dxf"}, "Reading house.dxf, writing HOUSE.TX3\n", 1},
+        {{"house"}, {"house.dxf", "house.DXF"}, "Reading house.DXF, writing HOUSE.TX3\n", 2},
+        {{"house", "out"}, {"house.dxf"}, "Reading house.dxf, writing OUT.TX3\n", 1},
+        {{"../plans/house"}, {"../plans/house.dxf"}, "Reading ../plans/house.dxf, writing ../plans/HOUSE.TX3\n", 1},
+        // Only a name that was given ".DXF" is tried again, and only in small letters.
+        {{"house.DXF"}, {"house.dxf"}, "Error opening house.DXF for input\n"},
+        {{"house"}, {"house.Dxf", "HOUSE.DXF"}, "Error opening house.DXF for input\n"},
+        {{"house"}, {"plans/house.dxf"}, "Error opening house.DXF for input\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " with " + c.files.front());
+        RunOptions o = with_args(c.args, c.files.front());
+        o.setup = [&c](MemoryFileSystem& fs) {
+            for (std::size_t k = 0; k < c.files.size(); ++k)
+                fs.files[c.files[k]] = entities_only({{0, "POINT"}, {10, std::to_string(k + 1)}});
+        };
+        RunResult r = convert("", o);
+        ASSERT_EQ(r.err.substr(0, kBanner.size()), kBanner);
+        if (c.point_x == 0) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err.substr(kBanner.size()), c.err);
+            EXPECT_EQ(r.files.size(), c.files.size());
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.substr(kBanner.size(), c.err.size()), c.err);
+        const std::string output = c.err.substr(c.err.rfind(' ') + 1, c.err.size() - c.err.rfind(' ') - 2);
+        ASSERT_EQ(r.files.count(output), 1u) << output;
+        EXPECT_EQ(section(r.files.at(output), 0, "POINTS"),
+                  with_header("**** POINTS%6d", {point_line(c.point_x, 0, 0)}));
+    }
+
+    // The name opened is the one that is not an ASCII drawing.
+    RunOptions binary = with_args({"house"}, "house.dxf");
+    RunResult r = convert(std::string("AutoCAD Binary DXF\r\n\x1a\0", 22), binary);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, kBanner + "house.dxf is not an ASCII DXF file\n");
+}
+
+TEST(CommandLine, OutputWithoutABaseNameIsRefusedBeforeAnyFileIsOpened) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;  // the output name the message names
+    };
+    const std::vector<Case> cases = {
+        {{"in.dxf", "."}, "."},
+        {{"in.dxf", ".tx3"}, ".tx3"},
+        {{"in.dxf", ""}, ""},
+        {{"in.dxf", "plans/"}, "plans/"},
+        {{"in.dxf", "plans/.x"}, "plans/.x"},
+        {{"in.dxf", "./"}, "./"},
+        {{"nothere.dxf", "."}, "."},  // refused before the input is looked for
+        {{".dxf"}, ".dxf"},           // the output name taken from the input name
+        {{"plans/"}, "plans/.DXF"},
+        {{"-t", "1", "plans/.hidden.dxf"}, "plans/.hidden.dxf"},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args) trace += "[" + a + "] ";
+        SCOPED_TRACE(trace);
+        RunResult r = convert(entities_only({}), with_args(c.args, "in.dxf"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, kBanner +
+                             "Output file name without a base name (nothing before the first \".\" of its file "
+                             "name): " +
+                             c.named + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.files.size(), 1u) << "nothing but the input";
     }
 }
 
@@ -243,6 +329,8 @@ TEST(CommandLine, SymbolFileOption) {
         {{"-s", "..\\sym\\text.dt3"}, {"**** SUBFIL     1", " IN.DT3"}, skipped_text},
         {{"-s", "a.dt3", "-s", "b.dt3"}, {"**** SUBFIL     2", " B.DT3", " IN.DT3"}, kNoReport},
         {{"-s", "a.dt3", "-s", ".dt3"}, {"**** SUBFIL     1", " IN.DT3"}, skipped_text},
+        {{"-s", "sym/Font.dt3"}, {"**** SUBFIL     2", " SYM/FONT.DT3", " IN.DT3"}, kNoReport},  // no folder rule
+        {{"-s", "./sym/font.dt3"}, {"**** SUBFIL     1", " IN.DT3"}, skipped_text},
         {{"-S", "a.dt3"}, {}, ""},  // -S is ignored, so a.dt3 is the input name
     };
     for (const Case& c : cases) {
@@ -331,6 +419,10 @@ TEST(CommandLine, NamesOver99CharactersAreRefusedBeforeAnyFileIsRead) {
         {{a95 + ".dxf"}, a95 + ".dxf", 0},                // output of 99
         {{"in.dxf", std::string(96, 'o')}, "in.dxf", 1},  // output of 100
         {{"in.dxf", std::string(95, 'o')}, "in.dxf", 0},
+        {{"d/" + std::string(94, 'a')}, "d/" + std::string(94, 'a') + ".DXF", 1},  // the folder counts
+        {{"d/" + std::string(93, 'a')}, "d/" + std::string(93, 'a') + ".dxf", 0},  // 99, in small letters
+        {{"in.dxf", "d/" + std::string(94, 'o')}, "in.dxf", 1},
+        {{"in.dxf", "d/" + std::string(93, 'o')}, "in.dxf", 0},
         {{"-s", std::string(100, 's'), "in.dxf"}, "in.dxf", 1},  // symbol file name of 100
         {{"-s", std::string(99, 's'), "in.dxf"}, "in.dxf", 0},
     };

@@ -257,7 +257,7 @@ TEST_F(EndToEnd, OutputFolderThatDoesNotExist) {
     EXPECT_EQ(r.status, 1);
     ASSERT_EQ(r.err.substr(0, kBanner.size()), kBanner);
     const std::string line = r.err.substr(kBanner.size());
-    EXPECT_NE(line.find("NODIR/OUT.TX3"), std::string::npos) << line;
+    EXPECT_NE(line.find("nodir/OUT.TX3"), std::string::npos) << line;
     EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line: " << line;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(listing(), (std::set<std::string>{"small.dxf"}));
@@ -270,7 +270,7 @@ TEST_F(EndToEnd, OutputThatIsTheInputIsRefusedUnderAnySpelling) {
     fs::create_hard_link(work() / "X.TX3", work() / "x.dxf");
     const std::set<std::string> before = listing();
     // Each of these names leads to X.TX3, which is also the output name it gives.
-    for (const std::string input : {"X.TX3", "x.tx3", "x.dxf", "x.TX3.dxf"}) {
+    for (const std::string input : {"X.TX3", "x.tx3", "x.dxf", "x.TX3.dxf", "./X.TX3", "../work/X.TX3"}) {
         SCOPED_TRACE(input);
         if (input == std::string("x.TX3.dxf")) fs::create_symlink("X.TX3", work() / input);
         Result r = run({input});
@@ -284,14 +284,24 @@ TEST_F(EndToEnd, OutputThatIsTheInputIsRefusedUnderAnySpelling) {
     }
     fs::remove(work() / "x.TX3.dxf");
     EXPECT_EQ(listing(), before);
+}
 
-    // "./X.TX3" is cut at its first ".", before anything: the output is ".TX3".
-    Result r = run({"./X.TX3"});
+TEST_F(EndToEnd, DrawingInAFolderIsConvertedBesideIt) {
+    fs::create_directories(work() / "plans");
+    put("plans/house.dxf", entities_only(kLineCircleSolid));
+    // No "." in "house": "plans/house.DXF" is not there, "plans/house.dxf" is.
+    Result r = run({"plans/house"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("Reading ./X.TX3, writing .TX3\n"), std::string::npos);
-    EXPECT_EQ(get("X.TX3"), dxf);
-    EXPECT_EQ(get(".TX3").substr(0, 22), "Part name=\"DATABASE\"\r\n");
-    EXPECT_NE(get(".TX3").find("**** SUBFIL     1\r\n .DT3\r\n"), std::string::npos);
+    EXPECT_EQ(r.err.substr(kBanner.size()).rfind("Reading plans/house.dxf, writing plans/HOUSE.TX3\n", 0), 0u) << r.err;
+    const std::string instructions = "Use FILE READ MULTI on:\n\tplans/HOUSE.TX3 and create plans/HOUSE.DT3\n";
+    EXPECT_TRUE(r.err.ends_with(instructions)) << r.err;
+    EXPECT_EQ(listing(), (std::set<std::string>{"plans"}));
+    std::set<std::string> in_plans;
+    for (const auto& entry : fs::directory_iterator(work() / "plans"))
+        in_plans.insert(entry.path().filename().string());
+    EXPECT_EQ(in_plans, (std::set<std::string>{"house.dxf", "HOUSE.TX3"}));
+    EXPECT_NE(get("plans/HOUSE.TX3").find("**** SUBFIL     1\r\n plans/HOUSE.DT3\r\n"), std::string::npos);
+    expect_clean("plans/HOUSE.TX3");
 }
 
 TEST_F(EndToEnd, ExistingTx3FileIsLeftUntouchedWhenTheRunStopsBeforeWriting) {
