@@ -645,5 +645,75 @@ TEST(CorpusMalformed, FaultyDrawingsConvertAsTheReaderRulesSay) {
     }
 }
 
+// With "--extended" and a symbol file: every drawing converts cleanly or is
+// refused as without the modifier, every output passes the checker, and the
+// entity types still reported as skipped hold at most 2% of the entities of
+// the ENTITIES and BLOCKS sections (VERTEX and SEQEND, which belong to a
+// polyline, not counted).
+TEST(CorpusExtended, ConvertsAllButAFewPercentOfTheEntities) {
+    if (corpus_files().front() == kMissingCorpus) GTEST_SKIP() << "no DXF files in " << kCorpusDir;
+    long entities = 0, skipped = 0;
+    std::map<std::string, long> skipped_by_type;
+    for (const std::string& file : corpus_files()) {
+        SCOPED_TRACE(file);
+        const std::string raw = read_file(kCorpusDir / file);
+        RunOptions options;
+        options.args = {"--extended", "-s", "FONT.DT3", "IN.DXF"};
+        RunResult r = convert(raw, options);
+        if (kNotAscii.count(file) != 0) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(r.err.ends_with("IN.DXF is not an ASCII DXF file\n")) << r.err;
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
+
+        std::vector<std::string> names, contents;
+        for (const auto& [name, content] : r.files) {
+            if (name == "IN.DXF") continue;
+            names.push_back(name);
+            contents.push_back(content);
+        }
+        std::vector<tx3check::Fault> faults = tx3check::check_files(names, contents);
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << tx3check::format_fault(faults[0]);
+
+        // The entities of the drawing by type, counted on the groups themselves.
+        std::map<std::string, long> by_type;
+        for (const char* name : {"ENTITIES", "BLOCKS"}) {
+            Stream s(raw);
+            if (!s.seek_section(name)) continue;
+            Group g;
+            while (s.next(g) && !g.is(0, "ENDSEC")) {
+                if (g.code != 0 || g.text == "BLOCK" || g.text == "ENDBLK" || g.text == "VERTEX" || g.text == "SEQEND")
+                    continue;
+                ++by_type[g.text];
+                ++entities;
+            }
+        }
+        // The closing report: the skipped types on one line, separated by ", ".
+        const std::string heading = "Entity types skipped: \n";
+        const std::size_t at = r.out.find(heading);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        std::string list = r.out.substr(at + heading.size());
+        list = list.substr(0, list.find('\n'));
+        for (std::size_t start = 0; start < list.size();) {
+            std::size_t comma = list.find(", ", start);
+            const std::string type = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            EXPECT_NE(type, "POLYLINE (3D mesh)");
+            if (type != "VERTEX" && type != "SEQEND") {
+                skipped += by_type[type];
+                skipped_by_type[type] += by_type[type];
+            }
+            start = comma == std::string::npos ? list.size() : comma + 2;
+        }
+    }
+    std::string detail;
+    for (const auto& [type, n] : skipped_by_type) detail += type + " " + std::to_string(n) + "\n";
+    EXPECT_GT(entities, 0);
+    EXPECT_LE(static_cast<double>(skipped), 0.02 * static_cast<double>(entities))
+        << skipped << " of " << entities << " entities skipped:\n"
+        << detail;
+    RecordProperty("skipped_entities", std::to_string(skipped) + " of " + std::to_string(entities));
+}
+
 }  // namespace
 }  // namespace tarnex::test
