@@ -9,7 +9,7 @@ cd "$root"
 seconds="${1:-60}"
 jobs="${2:-1}"
 if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-  apt-get install -y clang libclang-rt-14-dev
+  apt-get update && apt-get install -y clang libclang-rt-14-dev
 fi
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARNEX_FUZZ=ON -DTARNEX_SANITIZE=ON -DTARNEX_TESTS=OFF -DTARNEX_BENCH=OFF >/dev/null
