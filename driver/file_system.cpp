@@ -112,6 +112,7 @@ public:
             return false;
         }
         drain();
+        std::string().swap(buffer_);  // the set keeps the file until it is put in place, not its buffer
         errno = 0;
         if (std::fclose(file_) != 0) fail(errno);
         file_ = nullptr;

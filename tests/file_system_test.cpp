@@ -26,6 +26,16 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    // A complete file of the set, named in the folder.
+    bool add_file(OutputSet& set, const std::string& name, const std::string& content) const {
+        OutputFile* file = set.create(path(name));
+        if (file == nullptr) return false;
+        file->write(content);
+        std::string reason;
+        const bool finished = file->finish(reason);
+        EXPECT_TRUE(finished) << name << ": " << reason;
+        return finished;
+    }
     // The names in the folder, sorted; a temporary name without its random letters.
     std::vector<std::string> names() const {
         std::vector<std::string> all;
@@ -52,10 +62,7 @@ TEST_F(DiskOutput, CommitPutsEveryFileInPlaceTogether) {
     main->write(std::string(3 << 20, 'x'));  // larger than the write buffer
     std::string reason, failed;
     ASSERT_TRUE(main->finish(reason)) << reason;
-    OutputFile* next = set->create(path("OUT1.TX3"));
-    ASSERT_NE(next, nullptr);
-    next->write("one");
-    ASSERT_TRUE(next->finish(reason)) << reason;
+    ASSERT_TRUE(add_file(*set, "OUT1.TX3", "one"));
     EXPECT_EQ(*fs.read_file(path("OUT.TX3")), "old");  // untouched until the set is complete
     EXPECT_FALSE(fs.read_file(path("OUT1.TX3")).has_value());
     EXPECT_EQ(names(), (std::vector<std::string>{".OUT.TX3.tarnex-", ".OUT1.TX3.tarnex-", "OUT.TX3", "OUT2.TX3"}));
@@ -92,12 +99,7 @@ TEST_F(DiskOutput, RenameThatFailsBringsBackTheFilesReplacedBeforeIt) {
         DiskFileSystem fs;
         auto set = fs.output_set();
         std::string reason, failed;
-        for (const char* name : {"OUT.TX3", "OUT1.TX3"}) {
-            OutputFile* file = set->create(path(name));
-            ASSERT_NE(file, nullptr);
-            file->write("new");
-            ASSERT_TRUE(file->finish(reason)) << reason;
-        }
+        for (const char* name : {"OUT.TX3", "OUT1.TX3"}) ASSERT_TRUE(add_file(*set, name, "new"));
         std::filesystem::create_directories(dir_ / "OUT1.TX3" / "inside");  // a folder takes the name meanwhile
         EXPECT_FALSE(set->commit(failed, reason));
         EXPECT_EQ(failed, path("OUT1.TX3"));
@@ -124,11 +126,7 @@ TEST_F(DiskOutput, ReplacedFileKeepsItsPermissions) {
     }();
     auto set = fs.output_set();
     std::string reason, failed;
-    for (const char* name : {"OUT.TX3", "OUT1.TX3"}) {
-        OutputFile* file = set->create(path(name));
-        ASSERT_NE(file, nullptr);
-        ASSERT_TRUE(file->finish(reason)) << reason;
-    }
+    for (const char* name : {"OUT.TX3", "OUT1.TX3"}) ASSERT_TRUE(add_file(*set, name, ""));
     ASSERT_TRUE(set->commit(failed, reason)) << reason;
     EXPECT_EQ(std::filesystem::status(path("OUT.TX3")).permissions(),
               perms::owner_read | perms::owner_write | perms::group_read);
