@@ -40,6 +40,7 @@ constexpr const char* kUsage =
 
 // "--help" adds one line for each modifier beyond the usage text.
 constexpr const char* kFurtherModifiers =
+    "\t--extended\t(more entity types) converts LWPOLYLINE, SPLINE, ELLIPSE, MTEXT and more\n"
     "\t--help\t\t(alone) writes this text to the standard output\n"
     "\t--version\t(alone) writes the version of tarnex\n";
 

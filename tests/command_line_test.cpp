@@ -291,6 +291,7 @@ TEST(CommandLine, RunsThatStopWithStatus1) {
 
 TEST(CommandLine, HelpAndVersionOnlyAsTheSingleArgument) {
     const std::string help = kUsage +
+                             "\t--extended\t(more entity types) converts LWPOLYLINE, SPLINE, ELLIPSE, MTEXT and more\n"
                              "\t--help\t\t(alone) writes this text to the standard output\n"
                              "\t--version\t(alone) writes the version of tarnex\n";
     struct Case {
