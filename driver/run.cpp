@@ -25,6 +25,25 @@ namespace {
 
 constexpr std::size_t kMaxName = 99;  // names live in buffers of 100 characters
 
+#ifndef TARNEX_VERSION
+#error "TARNEX_VERSION is set by the build from the project's version"
+#endif
+
+constexpr const char* kUsage =
+    "Usage: tarnex [modifier[s]] {input file} [output file]\n"
+    "where [modifier[s]] can be:\n"
+    "\t-t\t(tolerance) followed by a real number size\n"
+    "\t-s\t(text symbol) followed by the .DT3 file for text symbols\n"
+    "\t{input file}\tis the input file name\n"
+    "\t[output file]\tis the output file name (if left off, defaults\n"
+    "\t\tto the input file name with a different extension).\n";
+
+// "--help" adds one line for each modifier beyond the usage text.
+constexpr const char* kFurtherModifiers =
+    "\t--extended\t(more entity types) converts LWPOLYLINE, SPLINE, ELLIPSE, MTEXT and more\n"
+    "\t--help\t\t(alone) writes this text to the standard output\n"
+    "\t--version\t(alone) writes the version of tarnex\n";
+
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Upper-cases and cuts a name at its first ".".
@@ -108,6 +127,16 @@ private:
 };
 
 int Run::execute(const std::vector<std::string>& args) {
+    // Only as the single argument; anywhere else they are ignored modifiers or names.
+    if (args.size() == 1 && args[0] == "--help") {
+        console_.out(std::string(kUsage) + kFurtherModifiers);
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        console_.out("tarnex " TARNEX_VERSION "\n");
+        return 0;
+    }
+
     console_.err("DXF to VELM converter version 1.01 14 Jan 1991\n");
     console_.err("tarnex: ASCII DXF drawings to TX3 part files\n");
 
@@ -234,16 +263,7 @@ int Run::convert(const std::string& input_name, const std::string& output_name, 
 
 }  // namespace
 
-void prusage(Console& console) {
-    console.err(
-        "Usage: tarnex [modifier[s]] {input file} [output file]\n"
-        "where [modifier[s]] can be:\n"
-        "\t-t\t(tolerance) followed by a real number size\n"
-        "\t-s\t(text symbol) followed by the .DT3 file for text symbols\n"
-        "\t{input file}\tis the input file name\n"
-        "\t[output file]\tis the output file name (if left off, defaults\n"
-        "\t\tto the input file name with a different extension).\n");
-}
+void prusage(Console& console) { console.err(kUsage); }
 
 int run(const std::vector<std::string>& args, FileSystem& fs, Console& console, AllocBudget& budget) {
     Run r(fs, console, budget);

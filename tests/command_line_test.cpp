@@ -377,6 +377,48 @@ TEST(CommandLine, RunsThatStopWithStatus1) {
     }
 }
 
+TEST(CommandLine, HelpAndVersionOnlyAsTheSingleArgument) {
+    const std::string help = kUsage +
+                             "\t--extended\t(more entity types) converts LWPOLYLINE, SPLINE, ELLIPSE, MTEXT and more\n"
+                             "\t--help\t\t(alone) writes this text to the standard output\n"
+                             "\t--version\t(alone) writes the version of tarnex\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, 0, help, ""},
+        {{"--version"}, 0, "tarnex " TARNEX_VERSION "\n", ""},
+        // Anywhere else they are what they were: names, or ignored modifiers.
+        {{"--version", "--help"}, 1, "", kBanner + "Error opening --help.DXF for input\n"},
+        {{"--HELP"}, 1, "", kBanner + "Error opening --HELP.DXF for input\n"},
+        {{"-version"}, 1, "", kBanner + "Error opening -version.DXF for input\n"},
+        {{"--help", "nothere"}, 1, "", kBanner + "Error opening nothere.DXF for input\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args.back() : ""));
+        RunResult r = convert(entities_only({}), with_args(c.args, "IN.DXF"));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.files.size(), 1u) << "nothing but the input";
+    }
+
+    // Before the input name "--help" is an ignored modifier, after it the output name.
+    const std::string dxf = entities_only({{0, "LINE"}, {11, "1"}});
+    RunResult plain = convert(dxf, with_args({"IN.DXF"}, "IN.DXF"));
+    RunResult ignored = convert(dxf, with_args({"--help", "IN.DXF"}, "IN.DXF"));
+    EXPECT_EQ(ignored.status, 0);
+    EXPECT_EQ(ignored.err, plain.err);
+    EXPECT_EQ(ignored.files, plain.files);
+    RunResult named = convert(dxf, with_args({"IN.DXF", "--help"}, "IN.DXF"));
+    EXPECT_EQ(named.status, 0);
+    ASSERT_EQ(named.files.count("--HELP.TX3"), 1u);
+    EXPECT_EQ(named.files.at("--HELP.TX3").substr(0, 22), "Part name=\"DATABASE\"\r\n");
+}
+
 // A refusal: the banner, then one line, and no file written.
 void expect_refused(const RunResult& r, const std::string& named = "") {
     EXPECT_EQ(r.status, 1);
