@@ -37,7 +37,7 @@ std::string base_name(std::string name) {
 // False for input that cannot be an ASCII drawing: NUL bytes near the start
 // (before any Ctrl-Z), or a first line that is not a group code. The binary
 // form of DXF begins with a sentinel line of text, which is no group code.
-bool looks_like_ascii_dxf(const std::string& raw) {
+bool looks_like_ascii_dxf(std::string_view raw) {
     // Only the start of the input is looked at: the first 4 KiB for NUL
     // bytes, and the lines up to the first one that is not blank.
     const std::size_t head = std::min<std::size_t>(raw.size(), 4096);
@@ -72,7 +72,7 @@ private:
         console_.err(message);
         return 1;
     }
-    int convert(const std::string& input_name, const std::string& output_name, std::string raw);
+    int convert(const std::string& input_name, const std::string& output_name, InputData raw);
 
     FileSystem& fs_;
     Console& console_;
@@ -132,9 +132,9 @@ int Run::execute(const std::vector<std::string>& args) {
 
     try {
         console_.flush();  // the banner stands while a large input is read
-        std::optional<std::string> raw = fs_.read_file(input_name);
+        std::optional<InputData> raw = fs_.read_file(input_name);
         if (!raw) return fail("Error opening " + input_name + " for input\n");
-        if (!looks_like_ascii_dxf(*raw)) return fail(input_name + " is not an ASCII DXF file\n");
+        if (!looks_like_ascii_dxf(raw->bytes())) return fail(input_name + " is not an ASCII DXF file\n");
         if (fs_.same_file(input_name, output_name))
             return fail("Error opening " + output_name + " for output: it is the input file\n");
         return convert(input_name, output_name, std::move(*raw));
@@ -148,7 +148,7 @@ int Run::execute(const std::vector<std::string>& args) {
     }
 }
 
-int Run::convert(const std::string& input_name, const std::string& output_name, std::string raw) {
+int Run::convert(const std::string& input_name, const std::string& output_name, InputData raw) {
     Tx3Output output(fs_, input_name);
     if (!output.open(output_name)) return fail("Error opening " + output_name + " for output\n");
 
