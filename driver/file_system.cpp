@@ -337,23 +337,7 @@ void DiskFileSystem::clean_up_on_signals() {
     }
 }
 
-std::optional<std::string> DiskFileSystem::read_file(const std::string& name) {
-    std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (f == nullptr) return std::nullopt;
-    std::string data;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(name, ec)) {
-        const auto size = std::filesystem::file_size(name, ec);
-        if (!ec) data.reserve(static_cast<std::size_t>(size) + 64);  // room for a reader's padding
-    }
-    char chunk[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.append(chunk, n);
-    bool bad = std::ferror(f) != 0;
-    std::fclose(f);
-    if (bad) return std::nullopt;
-    return data;
-}
+std::optional<InputData> DiskFileSystem::read_file(const std::string& name) { return InputData::load(name); }
 
 std::unique_ptr<OutputSet> DiskFileSystem::output_set() { return std::make_unique<DiskOutputSet>(*temporaries_); }
 
@@ -363,10 +347,10 @@ bool DiskFileSystem::same_file(const std::string& a, const std::string& b) {
     return !ec && same;
 }
 
-std::optional<std::string> MemoryFileSystem::read_file(const std::string& name) {
+std::optional<InputData> MemoryFileSystem::read_file(const std::string& name) {
     auto it = files.find(name);
     if (it == files.end()) return std::nullopt;
-    return it->second;
+    return InputData(it->second);
 }
 
 std::unique_ptr<OutputSet> MemoryFileSystem::output_set() { return std::make_unique<MemoryOutputSet>(*this); }

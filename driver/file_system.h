@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/input_data.h"
+
 namespace tarnex {
 
 class OutputFile {
@@ -49,7 +51,7 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
     // The whole content of a file, or nothing when it cannot be opened for reading.
-    virtual std::optional<std::string> read_file(const std::string& name) = 0;
+    virtual std::optional<InputData> read_file(const std::string& name) = 0;
     // An empty set of output files.
     virtual std::unique_ptr<OutputSet> output_set() = 0;
     // True when both names lead to the same existing file.
@@ -68,7 +70,7 @@ public:
     DiskFileSystem& operator=(const DiskFileSystem&) = delete;
     ~DiskFileSystem() override;
 
-    std::optional<std::string> read_file(const std::string& name) override;
+    std::optional<InputData> read_file(const std::string& name) override;
     std::unique_ptr<OutputSet> output_set() override;
     bool same_file(const std::string& a, const std::string& b) override;
 
@@ -91,7 +93,7 @@ public:
     std::map<std::string, bool> unwritable;
     std::string fail_writes_to;
 
-    std::optional<std::string> read_file(const std::string& name) override;
+    std::optional<InputData> read_file(const std::string& name) override;
     std::unique_ptr<OutputSet> output_set() override;
     bool same_file(const std::string& a, const std::string& b) override;
 };

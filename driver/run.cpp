@@ -81,7 +81,7 @@ bool has_base_name(const std::string& name) {
 // False for input that cannot be an ASCII drawing: NUL bytes near the start
 // (before any Ctrl-Z), or a first line that is not a group code. The binary
 // form of DXF begins with a sentinel line of text, which is no group code.
-bool looks_like_ascii_dxf(const std::string& raw) {
+bool looks_like_ascii_dxf(std::string_view raw) {
     // Only the start of the input is looked at: the first 4 KiB for NUL
     // bytes, and the lines up to the first one that is not blank.
     const std::size_t head = std::min<std::size_t>(raw.size(), 4096);
@@ -116,8 +116,8 @@ private:
         console_.err(message);
         return 1;
     }
-    std::optional<std::string> read_input(std::string& input_name, bool dxf_appended);
-    int convert(const std::string& input_name, const std::string& output_name, std::string raw);
+    std::optional<InputData> read_input(std::string& input_name, bool dxf_appended);
+    int convert(const std::string& input_name, const std::string& output_name, InputData raw);
 
     FileSystem& fs_;
     Console& console_;
@@ -190,9 +190,9 @@ int Run::execute(const std::vector<std::string>& args) {
 
     try {
         console_.flush();  // the banner stands while a large input is read
-        std::optional<std::string> raw = read_input(input_name, dxf_appended);
+        std::optional<InputData> raw = read_input(input_name, dxf_appended);
         if (!raw) return fail("Error opening " + input_name + " for input\n");
-        if (!looks_like_ascii_dxf(*raw)) return fail(input_name + " is not an ASCII DXF file\n");
+        if (!looks_like_ascii_dxf(raw->bytes())) return fail(input_name + " is not an ASCII DXF file\n");
         if (fs_.same_file(input_name, output_name))
             return fail("Error opening " + output_name + " for output: it is the input file\n");
         return convert(input_name, output_name, std::move(*raw));
@@ -208,8 +208,8 @@ int Run::execute(const std::vector<std::string>& args) {
 
 // The input's content. A name that was given ".DXF" and cannot be opened is
 // tried with ".dxf", and `input_name` then names the file opened.
-std::optional<std::string> Run::read_input(std::string& input_name, bool dxf_appended) {
-    std::optional<std::string> raw = fs_.read_file(input_name);
+std::optional<InputData> Run::read_input(std::string& input_name, bool dxf_appended) {
+    std::optional<InputData> raw = fs_.read_file(input_name);
     if (raw || !dxf_appended) return raw;
     std::string lower = input_name.substr(0, input_name.size() - 4) + ".dxf";
     raw = fs_.read_file(lower);
@@ -217,7 +217,7 @@ std::optional<std::string> Run::read_input(std::string& input_name, bool dxf_app
     return raw;
 }
 
-int Run::convert(const std::string& input_name, const std::string& output_name, std::string raw) {
+int Run::convert(const std::string& input_name, const std::string& output_name, InputData raw) {
     Tx3Output output(fs_, input_name);
     if (!output.open(output_name)) return fail("Error opening " + output_name + " for output\n");
 

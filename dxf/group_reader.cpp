@@ -110,51 +110,77 @@ std::string_view strip(std::string_view text) {
     return text;
 }
 
-GroupReader::GroupReader(std::string raw) : data_(std::move(raw)) {
-    // Text-mode input: a 0x1A byte ends the file, CR bytes vanish.
-    if (auto eof = data_.find('\x1a'); eof != std::string::npos) data_.resize(eof);
-    if (std::memchr(data_.data(), '\r', data_.size()) != nullptr)
-        data_.erase(std::remove(data_.begin(), data_.end(), '\r'), data_.end());
-    has_nul_ = std::memchr(data_.data(), '\0', data_.size()) != nullptr;
-    size_ = data_.size();
-    // A line feed after the data ends the last line for the word-wise search.
-    data_.append(1, '\n');
-    data_.append(kPadding - 1, '\0');
+GroupReader::GroupReader(std::string raw) : GroupReader(InputData(std::move(raw))) {}
+
+GroupReader::GroupReader(InputData input) : input_(std::move(input)) {
+    // Text-mode input: a 0x1A byte ends the file, CR bytes vanish. The input
+    // itself is left as it is: the line scanner drops the CR bytes.
+    const std::string_view bytes = input_.bytes();
+    base_ = bytes.data();
+    const void* eof = std::memchr(base_, '\x1a', bytes.size());
+    size_ = eof ? static_cast<std::size_t>(static_cast<const char*>(eof) - base_) : bytes.size();
+    has_cr_ = std::memchr(base_, '\r', size_) != nullptr;
+    has_nul_ = std::memchr(base_, '\0', size_) != nullptr;
+}
+
+// The line of `length` bytes at `begin` without its CR bytes, copied to
+// `scratch`: at most kMaxLine characters.
+std::string_view GroupReader::drop_cr(const char* begin, std::size_t length, char* scratch) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < length && n < kMaxLine; ++i)
+        if (begin[i] != '\r') scratch[n++] = begin[i];
+    return std::string_view(scratch, n);
 }
 
 // Inlined into the three readers: it runs for every line, and the call itself
 // would cost as much as the work for the usual short line.
-[[gnu::always_inline]] inline bool GroupReader::read_line(std::size_t& pos, std::string_view& line) const {
+[[gnu::always_inline]] inline bool GroupReader::read_line(std::size_t& pos, std::string_view& line, char* scratch) {
     const std::size_t size = size_;
     if (pos >= size) return false;
-    const char* begin = data_.data() + pos;
+    const char* begin = base_ + pos;
+    const std::size_t left = size - pos;
     std::size_t length;
     if (!has_nul_) {
-        // A word at a time: the first line feed ends the line, the one after
-        // the data at the latest. The padding keeps the last word inside the
-        // buffer. Only the lowest marked byte is used, and that one is exact
+        // A word at a time: the first line feed ends the line, the end of the
+        // input at the latest; the slack after the input keeps the last word
+        // readable. Only the lowest marked byte is used, and that one is exact
         // (a borrow marks only bytes above a line feed), so the cheaper test
         // than line_feeds() below will do.
         constexpr uint64_t kOnes = 0x0101010101010101ULL;
         constexpr uint64_t kHighs = 0x8080808080808080ULL;
         constexpr uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0AULL;
-        const char* p = begin;
+        std::size_t at = 0;
         for (;;) {
             uint64_t word;
-            std::memcpy(&word, p, sizeof word);
+            std::memcpy(&word, begin + at, sizeof word);
             const uint64_t lf = word ^ kLineFeeds;
             if (const uint64_t first = (lf - kOnes) & ~lf & kHighs) {
-                p += std::countr_zero(first) / 8;
+                at += static_cast<std::size_t>(std::countr_zero(first)) / 8;
                 break;
             }
-            p += sizeof word;
+            at += sizeof word;
+            if (at >= left) break;
         }
-        length = static_cast<std::size_t>(p - begin);
+        length = at < left ? at : left;
     } else {
-        const void* lf = std::memchr(begin, '\n', size - pos);
-        length = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : size - pos;
+        const void* lf = std::memchr(begin, '\n', left);
+        length = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : left;
     }
-    pos += pos + length < size ? length + 1 : length;
+    const bool ended = length < left;  // by a line feed, not by the end of the input
+    pos += ended ? length + 1 : length;
+    if (has_cr_) {
+        if (const void* cr = std::memchr(begin, '\r', length)) {
+            if (static_cast<const char*>(cr) == begin + length - 1) {
+                --length;  // the usual CR LF
+            } else {
+                line = drop_cr(begin, length, scratch);
+                if (!ended && line.empty()) return false;  // CR bytes alone after the last line feed are no line
+                if (has_nul_) line = line.substr(0, line_extent(line.data(), line.size(), kMaxLine));
+                return true;
+            }
+            if (!ended && length == 0) return false;
+        }
+    }
     std::size_t n = length < kMaxLine ? length : kMaxLine;
     if (has_nul_) n = line_extent(begin, n, kMaxLine);
     line = std::string_view(begin, n);
@@ -188,19 +214,23 @@ GroupReader::GroupReader(std::string raw) : data_(std::move(raw)) {
     return true;
 }
 
-// The high bit of every byte of `word` that is a line feed (exactly: no
-// borrow from one byte reaches the next).
-inline uint64_t line_feeds(uint64_t word) {
+// The high bit of every byte of `word` that equals the byte repeated in
+// `pattern` (exactly: no borrow from one byte reaches the next).
+inline uint64_t bytes_equal(uint64_t word, uint64_t pattern) {
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-    const uint64_t x = word ^ 0x0A0A0A0A0A0A0A0AULL;
+    const uint64_t x = word ^ pattern;
     return ~(((x & kLow7) + kLow7) | x) & 0x8080808080808080ULL;
 }
+inline uint64_t line_feeds(uint64_t word) { return bytes_equal(word, 0x0A0A0A0A0A0A0A0AULL); }
+
+// The low n bytes of a word, n below 8.
+inline uint64_t low_bytes(std::size_t n) { return (uint64_t{1} << (8 * n)) - 1; }
 
 [[gnu::always_inline]] inline bool GroupReader::short_group(std::size_t pos, std::string_view& code_line,
                                                             std::string_view& value_line, std::size_t& after) const {
     // Both line feeds lie in the data itself, before the one that closes it.
     if (has_nul_ || size_ - pos < 16) return false;
-    const char* p = data_.data() + pos;
+    const char* p = base_ + pos;
     uint64_t first_word, second_word;
     std::memcpy(&first_word, p, sizeof first_word);
     std::memcpy(&second_word, p + 8, sizeof second_word);
@@ -215,8 +245,31 @@ inline uint64_t line_feeds(uint64_t word) {
     } else {
         return false;
     }
-    code_line = std::string_view(p, code_end);
-    value_line = std::string_view(p + code_end + 1, value_end - code_end - 1);
+    std::size_t code_length = code_end;
+    std::size_t value_length = value_end - code_end - 1;
+    if (has_cr_) {
+        // A CR byte right before a line feed is dropped; a group with any
+        // other CR byte goes the long way.
+        uint64_t cr[2] = {bytes_equal(first_word, 0x0D0D0D0D0D0D0D0DULL),
+                          bytes_equal(second_word, 0x0D0D0D0D0D0D0D0DULL)};
+        if (value_end < 8) {
+            cr[0] &= low_bytes(value_end);
+            cr[1] = 0;
+        } else {
+            cr[1] &= low_bytes(value_end - 8);
+        }
+        auto take_cr = [&cr](std::size_t at) {
+            const uint64_t bit = uint64_t{0x80} << (8 * (at % 8));
+            if ((cr[at / 8] & bit) == 0) return false;
+            cr[at / 8] &= ~bit;
+            return true;
+        };
+        if (value_length > 0 && take_cr(value_end - 1)) --value_length;
+        if (code_length > 0 && take_cr(code_end - 1)) --code_length;
+        if ((cr[0] | cr[1]) != 0) return false;
+    }
+    code_line = std::string_view(p, code_length);
+    value_line = std::string_view(p + code_end + 1, value_length);
     after = pos + value_end + 1;
     return true;
 }
@@ -231,9 +284,9 @@ inline uint64_t line_feeds(uint64_t word) {
         pos = after;
         return LinesOutcome::kGroup;
     }
-    if (!read_line(pos, code_line)) return LinesOutcome::kEnd;
+    if (!read_line(pos, code_line, scratch_[0])) return LinesOutcome::kEnd;
     if (!code_of(code_line, code)) return LinesOutcome::kBadCode;
-    return read_line(pos, value_line) ? LinesOutcome::kGroup : LinesOutcome::kNoValue;
+    return read_line(pos, value_line, scratch_[1]) ? LinesOutcome::kGroup : LinesOutcome::kNoValue;
 }
 
 // Copies a text of n characters (at most 99) and terminates it. Short texts,

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "driver/input_data.h"
+
 namespace tarnex {
 
 // One group as delivered to a reader. The value line is converted to an
@@ -75,8 +77,11 @@ class GroupReader {
 public:
     static constexpr std::size_t kMaxLine = dxf_group::kTextCapacity - 1;
     static constexpr std::size_t kPadding = 16;  // lets lines be scanned and copied in words
+    static_assert(InputData::kSlack >= kPadding);
 
-    // `raw` is the file as stored; it is cleaned (CR dropped, cut at 0x1A) here.
+    // `input` is the file as stored: CR bytes are dropped as lines are read,
+    // and a 0x1A byte ends it; the bytes themselves are never written.
+    explicit GroupReader(InputData input);
     explicit GroupReader(std::string raw);
 
     // Delivers the next group into `group`: 1 when delivered, 0 at the end of
@@ -85,10 +90,9 @@ public:
 
     // Reads groups as read_group does up to the next one with code `wanted`,
     // for a reader that needs only the texts of such groups and never pushes
-    // back: 1 with that group's text (left in the input, valid until the
-    // reader is destroyed), 0 at the end of the input or at a code line that
-    // is not a number. No number is converted, and no group read here becomes
-    // the last group for push-back.
+    // back: 1 with that group's text (valid until the next read), 0 at the
+    // end of the input or at a code line that is not a number. No number is
+    // converted, and no group read here becomes the last group for push-back.
     int16_t skim_until(int16_t wanted, std::string_view& text);
 
     // One-group push-back: the next read_group delivers the last group again.
@@ -101,14 +105,18 @@ public:
     int16_t position_file(std::string_view name);
     int16_t position_table(std::string_view name);
 
-    // The cleaned input (for diagnostics and tests).
-    std::string_view data() const { return std::string_view(data_.data(), size_); }
+    // The input up to its end (a 0x1A byte or the last byte), CR bytes and all.
+    std::string_view data() const { return std::string_view(base_, size_); }
 
 private:
     // The line at `pos` as a reader stores it (cut to kMaxLine characters and
     // at a NUL byte), without copying; `pos` moves past its line feed. False
     // when the input was already at its end.
-    bool read_line(std::size_t& pos, std::string_view& line) const;
+    // A line that holds CR bytes other than one before its line feed is
+    // copied to `scratch` without them, and `line` is valid until the next
+    // line is read into the same scratch.
+    bool read_line(std::size_t& pos, std::string_view& line, char* scratch);
+    static std::string_view drop_cr(const char* begin, std::size_t length, char* scratch);
     // The next group's two lines at `pos`, and its code: kGroup with both
     // lines (`pos` then after them); kBadCode with the code line when it is
     // not a number; kNoValue when the input ends after the code line; kEnd
@@ -137,10 +145,14 @@ private:
     };
     static constexpr std::size_t kCodeSpellings = 256;
 
-    std::string data_;      // the cleaned input, then a line feed and kPadding - 1 NUL bytes
-    std::size_t size_ = 0;  // length of the cleaned input
+    InputData input_;
+    const char* base_ = nullptr;  // the first byte of the input
+    std::size_t size_ = 0;        // length of the input up to its end
     std::size_t pos_ = 0;
+    bool has_cr_ = false;   // CR bytes are dropped from the lines that hold them
     bool has_nul_ = false;  // a NUL byte ends the text of its line
+    // Lines without their CR bytes: code line, value line; readable in words.
+    char scratch_[2][kMaxLine + kPadding] = {};
     int16_t re_use_last_ = 0;
     dxf_group last_group_;
     CodeSpelling code_spellings_[kCodeSpellings];

@@ -1,7 +1,8 @@
-// Output files on disk: written under a temporary name beside the final one,
-// put in place whole, or removed on failure.
+// Files on disk: inputs mapped or read whole; outputs written under a
+// temporary name beside the final one, put in place whole, or removed on failure.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -10,9 +11,11 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/file_system.h"
+#include "dxf/group_reader.h"
 
 namespace tarnex {
 namespace {
@@ -63,14 +66,14 @@ TEST_F(DiskOutput, CommitPutsEveryFileInPlaceTogether) {
     std::string reason, failed;
     ASSERT_TRUE(main->finish(reason)) << reason;
     ASSERT_TRUE(add_file(*set, "OUT1.TX3", "one"));
-    EXPECT_EQ(*fs.read_file(path("OUT.TX3")), "old");  // untouched until the set is complete
+    EXPECT_EQ(fs.read_file(path("OUT.TX3"))->bytes(), "old");  // untouched until the set is complete
     EXPECT_FALSE(fs.read_file(path("OUT1.TX3")).has_value());
     EXPECT_EQ(names(), (std::vector<std::string>{".OUT.TX3.tarnex-", ".OUT1.TX3.tarnex-", "OUT.TX3", "OUT2.TX3"}));
 
     ASSERT_TRUE(set->commit(failed, reason)) << failed << reason;
-    EXPECT_EQ(fs.read_file(path("OUT.TX3"))->size(), 4u + (3u << 20));
-    EXPECT_EQ(*fs.read_file(path("OUT1.TX3")), "one");
-    EXPECT_EQ(*fs.read_file(path("OUT2.TX3")), "old 2");
+    EXPECT_EQ(fs.read_file(path("OUT.TX3"))->bytes().size(), 4u + (3u << 20));
+    EXPECT_EQ(fs.read_file(path("OUT1.TX3"))->bytes(), "one");
+    EXPECT_EQ(fs.read_file(path("OUT2.TX3"))->bytes(), "old 2");
     EXPECT_EQ(names(), (std::vector<std::string>{"OUT.TX3", "OUT1.TX3", "OUT2.TX3"}));  // no temporary file left
 }
 
@@ -87,7 +90,7 @@ TEST_F(DiskOutput, SetDroppedBeforeCommitLeavesTheOldFilesAndNothingElse) {
         ASSERT_NE(set->create(path("OUT1.TX3")), nullptr);
     }  // destroyed without commit
     EXPECT_EQ(names(), (std::vector<std::string>{"OUT.TX3"}));
-    EXPECT_EQ(*fs.read_file(path("OUT.TX3")), "old");
+    EXPECT_EQ(fs.read_file(path("OUT.TX3"))->bytes(), "old");
 }
 
 TEST_F(DiskOutput, RenameThatFailsBringsBackTheFilesReplacedBeforeIt) {
@@ -105,7 +108,7 @@ TEST_F(DiskOutput, RenameThatFailsBringsBackTheFilesReplacedBeforeIt) {
         EXPECT_EQ(failed, path("OUT1.TX3"));
         EXPECT_FALSE(reason.empty());
         if (old_main) {
-            EXPECT_EQ(*fs.read_file(path("OUT.TX3")), "old");
+            EXPECT_EQ(fs.read_file(path("OUT.TX3"))->bytes(), "old");
             EXPECT_EQ(names(), (std::vector<std::string>{"OUT.TX3", "OUT1.TX3"}));  // only the old file and the folder
         } else {
             EXPECT_EQ(names(), (std::vector<std::string>{"OUT1.TX3"}));
@@ -148,6 +151,48 @@ TEST_F(DiskOutput, SameFileThroughAnotherSpelling) {
     { std::ofstream(path("X.TX3")) << "x"; }
     EXPECT_TRUE(fs.same_file(path("X.TX3"), (dir_ / "." / "X.TX3").string()));
     EXPECT_FALSE(fs.same_file(path("X.TX3"), path("Y.TX3")));
+}
+
+// Input: a regular file is mapped, a FIFO read whole; either way the reader
+// sees the same groups, up to the last byte of a file that fills its pages
+// exactly and ends without a line feed.
+TEST_F(DiskOutput, InputIsMappedOrReadAndReadsToItsLastByte) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::string text;
+    for (int i = 0; text.size() < 2 * page; ++i) text += "  0\r\nPOINT\r\n 10\r\n" + std::to_string(i) + ".5\r\n";
+    text.resize(2 * page);
+    text.back() = '7';  // the last value line has no line end
+    { std::ofstream(path("IN.DXF"), std::ios::binary) << text; }
+    std::vector<std::string> expected;
+    {
+        GroupReader reader{std::string(text)};
+        for (dxf_group g; reader.read_group(g) == 1;) expected.push_back(std::string(g.text_view()));
+    }
+    ASSERT_GT(expected.size(), 100u);
+    EXPECT_NE(expected.back(), expected[expected.size() - 3]);
+
+    DiskFileSystem fs;
+    std::optional<InputData> mapped = fs.read_file(path("IN.DXF"));
+    ASSERT_TRUE(mapped.has_value());
+    EXPECT_TRUE(mapped->mapped());
+    EXPECT_EQ(mapped->bytes(), text);
+    GroupReader reader(std::move(*mapped));
+    std::vector<std::string> got;
+    for (dxf_group g; reader.read_group(g) == 1;) got.push_back(std::string(g.text_view()));
+    EXPECT_EQ(got, expected);
+
+    ASSERT_EQ(::mkfifo(path("FIFO.DXF").c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(path("FIFO.DXF"), std::ios::binary) << text; });
+    std::optional<InputData> piped = fs.read_file(path("FIFO.DXF"));
+    writer.join();
+    ASSERT_TRUE(piped.has_value());
+    EXPECT_FALSE(piped->mapped());
+    EXPECT_EQ(piped->bytes(), text);
+
+    { std::ofstream(path("EMPTY.DXF")); }
+    std::optional<InputData> empty = fs.read_file(path("EMPTY.DXF"));
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_EQ(empty->bytes(), "");
 }
 
 // A whole run on a file system too small for its output: the failure is

@@ -3,6 +3,7 @@
 // tables from the start of the input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <cstdio>
@@ -333,6 +334,64 @@ TEST(GroupReaderLines, GroupsOfEveryLengthReadAlikeAnywhereInTheInput) {
         std::string_view name;
         while (skimmed.skim_until(0, name) == 1) seen.emplace_back(name);
         EXPECT_EQ(seen, blocks) << text;
+    }
+}
+
+TEST(GroupReaderLines, CarriageReturnsAndCtrlZReadAsIfRemovedFirst) {
+    // CR bytes before line feeds, inside lines, on lines of their own and in
+    // long lines, NUL bytes, and a 0x1A with bytes after it: every group, every
+    // skimmed name and every section position as in the input with the CR
+    // bytes removed and cut at the 0x1A.
+    std::mt19937 rng(1713);
+    const char* const spellings[] = {"0", "  0", " 10", "8", "62", "1000", "       20", "\r", ""};
+    const char* const values[] = {"SECTION", "ENTITIES", "BLOCKS", "BLOCK", "LINE",
+                                  " 1.25 ",  "-3e2",     "7",      "",      "ENDSEC"};
+    auto groups_of = [](GroupReader& reader) {
+        std::vector<std::string> all;
+        dxf_group g;
+        while (reader.read_group(g) == 1)
+            all.push_back(std::to_string(g.code) + "|" + g.text + "|" + std::to_string(g.int_value()) + "|" +
+                          std::to_string(g.real_value()));
+        return all;
+    };
+    for (int file = 0; file < 2000 && !HasFailure(); ++file) {
+        std::string text;
+        const int groups = 1 + static_cast<int>(rng() % 30);
+        for (int g = 0; g < groups; ++g) {
+            std::string value = values[rng() % std::size(values)];
+            if (rng() % 8 == 0) value += std::string(rng() % 120, "ab\r 5"[rng() % 5]);
+            text += std::string(spellings[rng() % std::size(spellings)]) + "\n" + value + "\n";
+        }
+        std::string raw;
+        for (char c : text) {
+            const unsigned pick = static_cast<unsigned>(rng() % 100);
+            if (c == '\n' && pick < 60) raw += '\r';  // CR LF, mostly
+            if (pick == 60) raw += '\r';              // a CR anywhere
+            if (pick == 61 && rng() % 20 == 0) raw += '\0';
+            raw += c;
+        }
+        if (rng() % 4 == 0)
+            raw.insert(rng() % (raw.size() + 1),
+                       "\x1a"
+                       "0\nLINE\n");
+        if (rng() % 2 == 0 && !raw.empty()) raw.pop_back();
+        std::string clean = raw.substr(0, raw.find('\x1a'));
+        clean.erase(std::remove(clean.begin(), clean.end(), '\r'), clean.end());
+
+        GroupReader reader(raw), expected(clean);
+        ASSERT_EQ(groups_of(reader), groups_of(expected)) << testing::PrintToString(raw);
+        for (const char* name : {"ENTITIES", "BLOCKS"}) {
+            ASSERT_EQ(reader.position_file(name), expected.position_file(name)) << name;
+            ASSERT_EQ(groups_of(reader), groups_of(expected)) << name << testing::PrintToString(raw);
+        }
+        GroupReader skimmed(raw), skimmed_clean(clean);
+        std::string_view a, b;
+        for (;;) {
+            const int16_t got = skimmed.skim_until(0, a);
+            ASSERT_EQ(got, skimmed_clean.skim_until(0, b));
+            if (got == 0) break;
+            ASSERT_EQ(a, b);
+        }
     }
 }
 

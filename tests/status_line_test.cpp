@@ -363,7 +363,7 @@ TEST(TerminalFilter, ScreenAfterEverySettleIsTheScreenOfTheWholeStream) {
     std::size_t written = 0;
     int settles = 0;
     for (int step = 0; step < 40000; ++step) {
-        const unsigned pick = rng() % 1000;
+        const auto pick = static_cast<unsigned>(rng() % 1000);
         if (pick < 900)
             status.message(pool[rng() % pool.size()]);
         else if (pick < 960)
