@@ -2,7 +2,8 @@
 // three ways (no option, "-t 0.01", "-s FONT"). Each run must end cleanly, its
 // TX3 files must pass the checker, and the section counts of every part must
 // match the counts of a small scanner of its own, which walks the drawing as
-// the converter does but only counts.
+// the converter does but only counts. The folder is a setting of the run
+// (TARNEX_CORPUS); without it the tests are skipped, or fail under CI.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,8 +30,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kCorpusDir = TARNEX_CORPUS_DIR;
-const std::string kMissingCorpus = "corpus_missing";
+// The corpus folder: the environment variable TARNEX_CORPUS, or the shared
+// corpus beside the source tree.
+fs::path corpus_dir() {
+    const char* set = std::getenv("TARNEX_CORPUS");
+    return set != nullptr && *set != '\0' ? fs::path(set) : fs::path(TARNEX_DEFAULT_CORPUS_DIR);
+}
+
+const fs::path kCorpusDir = corpus_dir();
 
 // Files the converter must refuse as not being ASCII DXF: the three binary
 // files, the binary file whose sentinel lost its CR (neither binary nor text),
@@ -406,22 +413,24 @@ std::string read_file(const fs::path& path) {
 std::vector<std::string> corpus_files() {
     std::vector<std::string> names;
     std::error_code ec;
-    if (!fs::is_directory(kCorpusDir, ec)) return {kMissingCorpus};
+    if (!fs::is_directory(kCorpusDir, ec)) return {};
     for (const auto& entry : fs::directory_iterator(kCorpusDir, ec)) {
         std::string ext = entry.path().extension().string();
         std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
         if (entry.is_regular_file() && ext == ".dxf") names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    if (names.empty()) return {kMissingCorpus};
     return names;
 }
 
-std::string test_name(const testing::TestParamInfo<std::string>& info) {
-    std::string name = fs::path(info.param).stem().string();
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
+// A corpus without drawings skips the test that calls this, naming the
+// folder, and fails it when CI is set, so that CI never passes without the
+// corpus. The caller returns when the test is skipped or has failed.
+void require_corpus() {
+    if (!corpus_files().empty()) return;
+    const std::string why = "no DXF files in the corpus folder " + kCorpusDir.string() + " (set TARNEX_CORPUS)";
+    if (std::getenv("CI") != nullptr) FAIL() << why << "; CI is set";
+    GTEST_SKIP() << why;
 }
 
 long occurrences(const std::string& text, const std::string& what) {
@@ -449,15 +458,12 @@ RunResult convert_file(const std::string& raw, const Variant& v) {
     return convert(raw, options);
 }
 
-class Corpus : public testing::TestWithParam<std::string> {};
+// One drawing of the corpus, converted the three ways.
+void check_drawing(const std::string& file) {
+    const std::string raw = read_file(kCorpusDir / file);
+    ASSERT_FALSE(raw.empty()) << "cannot read " << file;
 
-TEST_P(Corpus, ConvertsCleanlyAndCountsMatchTheDrawing) {
-    if (GetParam() == kMissingCorpus)
-        GTEST_SKIP() << "no DXF files in the corpus folder " << kCorpusDir << " (TARNEX_CORPUS_DIR)";
-    const std::string raw = read_file(kCorpusDir / GetParam());
-    ASSERT_FALSE(raw.empty()) << "cannot read " << GetParam();
-
-    if (kNotAscii.count(GetParam()) != 0) {
+    if (kNotAscii.count(file) != 0) {
         for (const Variant& v : kVariants) {
             SCOPED_TRACE(v.label);
             RunResult r = convert_file(raw, v);
@@ -545,7 +551,19 @@ TEST_P(Corpus, ConvertsCleanlyAndCountsMatchTheDrawing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drawings, Corpus, testing::ValuesIn(corpus_files()), test_name);
+// Every drawing of the folder, found when the test runs; the drawings that
+// must be refused among them.
+TEST(Corpus, EveryDrawingConvertsCleanlyAndItsCountsMatch) {
+    require_corpus();
+    if (IsSkipped() || HasFailure()) return;
+    const std::vector<std::string> files = corpus_files();
+    for (const std::string& name : kNotAscii)
+        EXPECT_TRUE(std::binary_search(files.begin(), files.end(), name)) << name << " is not in " << kCorpusDir;
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        check_drawing(file);
+    }
+}
 
 std::string point_line(double x, double y, double z, int colour, int layer) {
     char buf[96];
@@ -574,7 +592,8 @@ std::string header(const char* keyword, long count) {
 // The drawings whose faults stop or bend the conversion, with what the
 // conversion must make of them.
 TEST(CorpusMalformed, FaultyDrawingsConvertAsTheReaderRulesSay) {
-    if (!fs::is_directory(kCorpusDir)) GTEST_SKIP() << "corpus folder " << kCorpusDir << " is missing";
+    require_corpus();
+    if (IsSkipped() || HasFailure()) return;
     using Lines = std::vector<std::string>;
     struct Case {
         const char* file;
@@ -651,7 +670,8 @@ TEST(CorpusMalformed, FaultyDrawingsConvertAsTheReaderRulesSay) {
 // the ENTITIES and BLOCKS sections (VERTEX and SEQEND, which belong to a
 // polyline, not counted).
 TEST(CorpusExtended, ConvertsAllButAFewPercentOfTheEntities) {
-    if (corpus_files().front() == kMissingCorpus) GTEST_SKIP() << "no DXF files in " << kCorpusDir;
+    require_corpus();
+    if (IsSkipped() || HasFailure()) return;
     long entities = 0, skipped = 0;
     std::map<std::string, long> skipped_by_type;
     for (const std::string& file : corpus_files()) {
