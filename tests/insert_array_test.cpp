@@ -30,13 +30,13 @@ TEST(InsertArray, TwoRowsOfThreeColumnsTurned90) {
     const Lines subpar = section(tx3, 0, "SUBPAR");
     ASSERT_EQ(subpar.size(), 13u);
     EXPECT_EQ(subpar[0], "**** SUBPAR     6");
-    for (int k = 0; k < 6; ++k) {
+    for (std::size_t k = 0; k < 6; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(
             subpar[1 + 2 * k],
             "    0.00000    2.00000    0.00000   -1.00000    0.00000    0.00000    0.00000    0.00000    1.00000");
         char line[64];
-        std::snprintf(line, sizeof line, "   1 DOOR      131075 %7d     257", k + 1);
+        std::snprintf(line, sizeof line, "   1 DOOR      131075 %7zu     257", k + 1);
         EXPECT_EQ(subpar[2 + 2 * k], line);
     }
 

@@ -126,7 +126,7 @@ TEST(PolylineExtended, PolygonMesh) {
         Lines points, planes = {section_header("**** PLANES%6d", c.cells.size())};
         for (const Cell& cell : c.cells) {
             int p[4];
-            for (int k = 0; k < 4; ++k) {
+            for (std::size_t k = 0; k < 4; ++k) {
                 auto [it, fresh] = number.emplace(cell[k], static_cast<int>(number.size()) + 1);
                 if (fresh) points.push_back(point_line(cell[k] % 4, cell[k] / 4, (cell[k] / 4) * (cell[k] % 4)));
                 p[k] = it->second;
@@ -146,7 +146,7 @@ TEST(PolylineExtended, MeshEdgeCases) {
     struct Case {
         const char* name;
         Groups header;
-        long faces;
+        std::size_t faces;
     };
     const std::vector<Case> cases = {
         {"2 x 2", {{70, "16"}, {71, "2"}, {72, "2"}}, 1},
