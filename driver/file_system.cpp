@@ -210,7 +210,12 @@ public:
             }
         }
         std::vector<std::string> kept(files_.size());
-        for (std::size_t i = 0; i < files_.size(); ++i) kept[i] = keep_old(files_[i]->final_name());
+        std::vector<bool> existed(files_.size());
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            std::error_code ec;
+            existed[i] = std::filesystem::exists(std::filesystem::symlink_status(files_[i]->final_name(), ec));
+            if (existed[i]) kept[i] = keep_old(files_[i]->final_name());
+        }
 
         for (std::size_t i = 0; i < files_.size(); ++i) {
             if (std::rename(files_[i]->temp_name().c_str(), files_[i]->final_name().c_str()) == 0) {
@@ -219,17 +224,7 @@ public:
             }
             failed_name = files_[i]->final_name();
             reason = std::strerror(errno);
-            for (std::size_t j = 0; j < i; ++j) {
-                if (!kept[j].empty()) {
-                    if (std::rename(kept[j].c_str(), files_[j]->final_name().c_str()) == 0) kept[j].clear();
-                } else {
-                    ::unlink(files_[j]->final_name().c_str());
-                }
-            }
-            for (const std::string& k : kept)
-                if (!k.empty()) ::unlink(k.c_str());
-            for (std::size_t k = i; k < files_.size(); ++k) remove_temporary(*files_[k]);
-            files_.clear();
+            bring_back(i, kept, existed);
             return false;
         }
         for (const std::string& k : kept)
@@ -239,12 +234,32 @@ public:
     }
 
 private:
-    // A second name for an existing file at `final_name`, empty when there is
-    // none or the file system cannot give one.
+    // After the rename of file `failed` failed: the files before it get their
+    // old content back (or disappear when they are new), and the temporary
+    // files of the rest are removed.
+    void bring_back(std::size_t failed, std::vector<std::string>& kept, const std::vector<bool>& existed) {
+        for (std::size_t j = 0; j < failed; ++j) {
+            // A file replaced without a second name cannot be brought back;
+            // its new content is then left rather than nothing.
+            if (!kept[j].empty()) {
+                if (std::rename(kept[j].c_str(), files_[j]->final_name().c_str()) == 0) kept[j].clear();
+            } else if (!existed[j]) {
+                ::unlink(files_[j]->final_name().c_str());
+            }
+        }
+        // The files not yet replaced hold their old content under their own names.
+        for (std::size_t k = failed; k < files_.size(); ++k) {
+            if (!kept[k].empty()) ::unlink(kept[k].c_str());
+            remove_temporary(*files_[k]);
+        }
+        files_.clear();
+    }
+
+    // A second name (a hard link) for the existing file at `final_name`,
+    // empty when the file system cannot give one.
     std::string keep_old(const std::string& final_name) {
         std::error_code ec;
         const std::filesystem::path final_path(final_name);
-        if (!std::filesystem::exists(std::filesystem::symlink_status(final_path, ec))) return {};
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string name = temporary_name(final_path, pick_);
             std::filesystem::create_hard_link(final_path, name, ec);
