@@ -228,36 +228,31 @@ inline uint64_t low_bytes(std::size_t n) { return (uint64_t{1} << (8 * n)) - 1; 
 
 [[gnu::always_inline]] inline bool GroupReader::short_group(std::size_t pos, std::string_view& code_line,
                                                             std::string_view& value_line, std::size_t& after) const {
-    // Both line feeds lie in the data itself, before the one that closes it.
-    if (has_nul_ || size_ - pos < 16) return false;
+    // Both line feeds lie in the input itself, within its next kShortGroup bytes.
+    if (has_nul_ || size_ - pos < kShortGroup) return false;
+    constexpr std::size_t kWords = kShortGroup / 8;
     const char* p = base_ + pos;
-    uint64_t first_word, second_word;
-    std::memcpy(&first_word, p, sizeof first_word);
-    std::memcpy(&second_word, p + 8, sizeof second_word);
-    const uint64_t first = line_feeds(first_word);
-    if (first == 0) return false;
-    const std::size_t code_end = static_cast<std::size_t>(std::countr_zero(first)) / 8;
-    std::size_t value_end;
-    if (const uint64_t rest = first & (first - 1)) {
-        value_end = static_cast<std::size_t>(std::countr_zero(rest)) / 8;
-    } else if (const uint64_t second = line_feeds(second_word)) {
-        value_end = 8 + static_cast<std::size_t>(std::countr_zero(second)) / 8;
-    } else {
-        return false;
+    uint64_t words[kWords];
+    std::size_t line_ends[2];
+    std::size_t found = 0;
+    std::size_t k = 0;
+    for (; k < kWords; ++k) {
+        std::memcpy(&words[k], p + 8 * k, sizeof words[k]);
+        for (uint64_t lf = line_feeds(words[k]); lf != 0 && found < 2; lf &= lf - 1)
+            line_ends[found++] = 8 * k + static_cast<std::size_t>(std::countr_zero(lf)) / 8;
+        if (found == 2) break;
     }
+    if (found < 2) return false;
+    const std::size_t code_end = line_ends[0];
+    const std::size_t value_end = line_ends[1];
     std::size_t code_length = code_end;
     std::size_t value_length = value_end - code_end - 1;
     if (has_cr_) {
         // A CR byte right before a line feed is dropped; a group with any
         // other CR byte goes the long way.
-        uint64_t cr[2] = {bytes_equal(first_word, 0x0D0D0D0D0D0D0D0DULL),
-                          bytes_equal(second_word, 0x0D0D0D0D0D0D0D0DULL)};
-        if (value_end < 8) {
-            cr[0] &= low_bytes(value_end);
-            cr[1] = 0;
-        } else {
-            cr[1] &= low_bytes(value_end - 8);
-        }
+        uint64_t cr[kWords] = {};
+        for (std::size_t w = 0; w <= k; ++w) cr[w] = bytes_equal(words[w], 0x0D0D0D0D0D0D0D0DULL);
+        cr[k] &= low_bytes(value_end % 8);
         auto take_cr = [&cr](std::size_t at) {
             const uint64_t bit = uint64_t{0x80} << (8 * (at % 8));
             if ((cr[at / 8] & bit) == 0) return false;
@@ -266,7 +261,9 @@ inline uint64_t low_bytes(std::size_t n) { return (uint64_t{1} << (8 * n)) - 1; 
         };
         if (value_length > 0 && take_cr(value_end - 1)) --value_length;
         if (code_length > 0 && take_cr(code_end - 1)) --code_length;
-        if ((cr[0] | cr[1]) != 0) return false;
+        uint64_t left = 0;
+        for (std::size_t w = 0; w <= k; ++w) left |= cr[w];
+        if (left != 0) return false;
     }
     code_line = std::string_view(p, code_length);
     value_line = std::string_view(p + code_end + 1, value_length);
