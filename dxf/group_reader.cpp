@@ -84,6 +84,19 @@ inline uint8_t classify(std::string_view s) {
     }
 }
 
+// The high bit of every byte of `word` that equals the byte repeated in
+// `pattern` (exactly: no borrow from one byte reaches the next).
+inline uint64_t bytes_equal(uint64_t word, uint64_t pattern) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const uint64_t x = word ^ pattern;
+    return ~(((x & kLow7) + kLow7) | x) & 0x8080808080808080ULL;
+}
+inline uint64_t line_feeds(uint64_t word) { return bytes_equal(word, 0x0A0A0A0A0A0A0A0AULL); }
+constexpr uint64_t kCarriageReturns = 0x0D0D0D0D0D0D0D0DULL;
+
+// The low n bytes of a word, n below 8.
+inline uint64_t low_bytes(std::size_t n) { return (uint64_t{1} << (8 * n)) - 1; }
+
 }  // namespace
 
 void dxf_group::resolve_int() const {
@@ -139,6 +152,8 @@ std::string_view GroupReader::drop_cr(const char* begin, std::size_t length, cha
     if (pos >= size) return false;
     const char* begin = base_ + pos;
     const std::size_t left = size - pos;
+    constexpr std::size_t kNone = ~std::size_t{0};
+    std::size_t first_cr = kNone;
     std::size_t length;
     if (!has_nul_) {
         // A word at a time: the first line feed ends the line, the end of the
@@ -154,7 +169,14 @@ std::string_view GroupReader::drop_cr(const char* begin, std::size_t length, cha
             uint64_t word;
             std::memcpy(&word, begin + at, sizeof word);
             const uint64_t lf = word ^ kLineFeeds;
-            if (const uint64_t first = (lf - kOnes) & ~lf & kHighs) {
+            const uint64_t first = (lf - kOnes) & ~lf & kHighs;
+            // The first CR byte of the line, found on the way.
+            if (has_cr_ && first_cr == kNone) {
+                uint64_t cr = bytes_equal(word, kCarriageReturns);
+                if (first != 0) cr &= first - 1;  // the bytes before the line feed
+                if (cr != 0) first_cr = at + static_cast<std::size_t>(std::countr_zero(cr)) / 8;
+            }
+            if (first != 0) {
                 at += static_cast<std::size_t>(std::countr_zero(first)) / 8;
                 break;
             }
@@ -165,21 +187,22 @@ std::string_view GroupReader::drop_cr(const char* begin, std::size_t length, cha
     } else {
         const void* lf = std::memchr(begin, '\n', left);
         length = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : left;
+        if (has_cr_)
+            if (const void* cr = std::memchr(begin, '\r', length))
+                first_cr = static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
     }
     const bool ended = length < left;  // by a line feed, not by the end of the input
     pos += ended ? length + 1 : length;
-    if (has_cr_) {
-        if (const void* cr = std::memchr(begin, '\r', length)) {
-            if (static_cast<const char*>(cr) == begin + length - 1) {
-                --length;  // the usual CR LF
-            } else {
-                line = drop_cr(begin, length, scratch);
-                if (!ended && line.empty()) return false;  // CR bytes alone after the last line feed are no line
-                if (has_nul_) line = line.substr(0, line_extent(line.data(), line.size(), kMaxLine));
-                return true;
-            }
-            if (!ended && length == 0) return false;
+    if (first_cr < length) {  // a CR found past the end of the input is none
+        if (first_cr == length - 1) {
+            --length;  // the usual CR LF
+        } else {
+            line = drop_cr(begin, length, scratch);
+            if (!ended && line.empty()) return false;  // CR bytes alone after the last line feed are no line
+            if (has_nul_) line = line.substr(0, line_extent(line.data(), line.size(), kMaxLine));
+            return true;
         }
+        if (!ended && length == 0) return false;
     }
     std::size_t n = length < kMaxLine ? length : kMaxLine;
     if (has_nul_) n = line_extent(begin, n, kMaxLine);
@@ -214,50 +237,33 @@ std::string_view GroupReader::drop_cr(const char* begin, std::size_t length, cha
     return true;
 }
 
-// The high bit of every byte of `word` that equals the byte repeated in
-// `pattern` (exactly: no borrow from one byte reaches the next).
-inline uint64_t bytes_equal(uint64_t word, uint64_t pattern) {
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-    const uint64_t x = word ^ pattern;
-    return ~(((x & kLow7) + kLow7) | x) & 0x8080808080808080ULL;
-}
-inline uint64_t line_feeds(uint64_t word) { return bytes_equal(word, 0x0A0A0A0A0A0A0A0AULL); }
-
-// The low n bytes of a word, n below 8.
-inline uint64_t low_bytes(std::size_t n) { return (uint64_t{1} << (8 * n)) - 1; }
-
 [[gnu::always_inline]] inline bool GroupReader::short_group(std::size_t pos, std::string_view& code_line,
                                                             std::string_view& value_line, std::size_t& after) const {
-    // Both line feeds lie in the data itself, before the one that closes it.
-    if (has_nul_ || size_ - pos < 16) return false;
+    // Both line feeds lie in the input itself, within its next kShortGroup bytes.
+    if (has_nul_ || size_ - pos < kShortGroup) return false;
+    constexpr std::size_t kWords = kShortGroup / 8;
     const char* p = base_ + pos;
-    uint64_t first_word, second_word;
-    std::memcpy(&first_word, p, sizeof first_word);
-    std::memcpy(&second_word, p + 8, sizeof second_word);
-    const uint64_t first = line_feeds(first_word);
-    if (first == 0) return false;
-    const std::size_t code_end = static_cast<std::size_t>(std::countr_zero(first)) / 8;
-    std::size_t value_end;
-    if (const uint64_t rest = first & (first - 1)) {
-        value_end = static_cast<std::size_t>(std::countr_zero(rest)) / 8;
-    } else if (const uint64_t second = line_feeds(second_word)) {
-        value_end = 8 + static_cast<std::size_t>(std::countr_zero(second)) / 8;
-    } else {
-        return false;
+    uint64_t words[kWords];
+    std::size_t line_ends[2];
+    std::size_t found = 0;
+    std::size_t k = 0;
+    for (; k < kWords; ++k) {
+        std::memcpy(&words[k], p + 8 * k, sizeof words[k]);
+        for (uint64_t lf = line_feeds(words[k]); lf != 0 && found < 2; lf &= lf - 1)
+            line_ends[found++] = 8 * k + static_cast<std::size_t>(std::countr_zero(lf)) / 8;
+        if (found == 2) break;
     }
+    if (found < 2) return false;
+    const std::size_t code_end = line_ends[0];
+    const std::size_t value_end = line_ends[1];
     std::size_t code_length = code_end;
     std::size_t value_length = value_end - code_end - 1;
     if (has_cr_) {
         // A CR byte right before a line feed is dropped; a group with any
         // other CR byte goes the long way.
-        uint64_t cr[2] = {bytes_equal(first_word, 0x0D0D0D0D0D0D0D0DULL),
-                          bytes_equal(second_word, 0x0D0D0D0D0D0D0D0DULL)};
-        if (value_end < 8) {
-            cr[0] &= low_bytes(value_end);
-            cr[1] = 0;
-        } else {
-            cr[1] &= low_bytes(value_end - 8);
-        }
+        uint64_t cr[kWords] = {};
+        for (std::size_t w = 0; w <= k; ++w) cr[w] = bytes_equal(words[w], kCarriageReturns);
+        cr[k] &= low_bytes(value_end % 8);
         auto take_cr = [&cr](std::size_t at) {
             const uint64_t bit = uint64_t{0x80} << (8 * (at % 8));
             if ((cr[at / 8] & bit) == 0) return false;
@@ -266,7 +272,9 @@ inline uint64_t low_bytes(std::size_t n) { return (uint64_t{1} << (8 * n)) - 1; 
         };
         if (value_length > 0 && take_cr(value_end - 1)) --value_length;
         if (code_length > 0 && take_cr(code_end - 1)) --code_length;
-        if ((cr[0] | cr[1]) != 0) return false;
+        uint64_t left = 0;
+        for (std::size_t w = 0; w <= k; ++w) left |= cr[w];
+        if (left != 0) return false;
     }
     code_line = std::string_view(p, code_length);
     value_line = std::string_view(p + code_end + 1, value_length);

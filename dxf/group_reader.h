@@ -124,8 +124,9 @@ private:
     enum class LinesOutcome { kGroup, kBadCode, kNoValue, kEnd };
     LinesOutcome read_group_lines(std::size_t& pos, std::string_view& code_line, std::string_view& value_line,
                                   int16_t& code);
-    // The usual group: both lines end within the 16 bytes at `pos` of an
-    // input without NUL bytes. False for any other group.
+    // The usual group: both lines end within the kShortGroup bytes at `pos`
+    // of an input without NUL bytes. False for any other group.
+    static constexpr std::size_t kShortGroup = 32;
     bool short_group(std::size_t pos, std::string_view& code_line, std::string_view& value_line,
                      std::size_t& after) const;
     // The group code of a code line, clamped to 16 bits; false when the line
