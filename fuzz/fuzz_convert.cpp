@@ -2,13 +2,16 @@
 // first byte picks the options (tolerance, symbol file), the rest is the drawing.
 //
 // Every run that completes has its TX3 files checked by the TX3 checker; a
-// fault aborts, unless the drawing itself explains it by one of two rules:
+// fault aborts, unless the drawing itself explains it by one of these rules:
 //   - blocks out of order: some BLOCK group is not followed by its name
 //     (group 2) and then an ENDBLK before the next BLOCK, the next ENDSEC or
 //     the end of the input. Such blocks run into each other, so the parts
 //     written no longer match the part numbers that references were given.
 //   - non-finite numbers: some real group of the drawing reads as an infinity
 //     or a NaN, which the TX3 file then holds.
+//   - huge numbers: some real group has a magnitude of 1e150 or more, so that
+//     a sum or product of two such numbers (a base point and a coordinate, a
+//     scale and a height) may overflow to an infinity.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -24,14 +27,16 @@
 
 namespace {
 
+constexpr double kHuge = 1e150;
+
 // True when the drawing, read as the converter reads it, breaks one of the
-// two rules above.
+// rules above.
 bool explains_faults(const std::string& drawing) {
     tarnex::GroupReader reader(drawing);
     tarnex::dxf_group g;
     enum class Block { outside, unnamed, named } block = Block::outside;
     while (reader.read_group(g) != 0) {
-        if (g.kind == tarnex::ValueKind::real && !std::isfinite(g.real_value())) return true;
+        if (g.kind == tarnex::ValueKind::real && !(std::fabs(g.real_value()) < kHuge)) return true;
         if (g.code == 0) {
             const std::string_view text = g.text_view();
             if (text == "BLOCK" || text == "ENDSEC") {
