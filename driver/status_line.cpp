@@ -81,8 +81,7 @@ void StatusLine::skipping(std::string_view name) {
     text.append(name);
     message(text);
     if (skipped_index_.find(name) != skipped_index_.end()) return;
-    if (!budget_.take()) return;
-    skipped_.emplace_back(name);
+    if (!skipped_.append(std::string(name))) return;  // not recorded, not reported
     skipped_index_.emplace(skipped_.back(), static_cast<int32_t>(skipped_.size()));
 }
 

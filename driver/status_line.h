@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/alloc_budget.h"
+#include "driver/budgeted_list.h"
 #include "driver/console.h"
 #include "driver/name_index.h"
 
@@ -17,7 +18,7 @@ class StatusLine {
 public:
     static constexpr int kWidth = 79;
 
-    StatusLine(Console& console, AllocBudget& budget) : console_(console), budget_(budget) {}
+    StatusLine(Console& console, AllocBudget& budget) : console_(console), skipped_(budget) {}
 
     // Shows a text on the status line; a leading line feed first ends the line.
     void message(std::string_view text);
@@ -32,18 +33,17 @@ public:
 
     int16_t status_length() const { return status_length_; }
     const std::string& status_text() const { return status_text_; }
-    const std::vector<std::string>& skipped() const { return skipped_; }
+    const std::vector<std::string>& skipped() const { return skipped_.items(); }
     Console& console() { return console_; }
 
 private:
     Console& console_;
-    AllocBudget& budget_;
     std::string status_text_;
     int16_t status_length_ = 0;
     std::string last_message_;
     int16_t repeat_shown_ = 0;
-    std::vector<std::string> skipped_;  // in the order first skipped, each once
-    NameIndex skipped_index_;           // the names of skipped_, for a look-up without a walk
+    BudgetedList<std::string> skipped_;  // in the order first skipped, each once
+    NameIndex skipped_index_;            // the names of skipped_, for a look-up without a walk
 };
 
 }  // namespace tarnex

@@ -25,11 +25,10 @@ int16_t BlockDirectory::add_block(std::string_view name) {
         }
         return 0;
     }
-    if (!budget_.take()) {
+    if (!blocks_.append(block_rec{std::string(name)})) {
         status_.mem_err();
         return 0;
     }
-    blocks_.push_back(block_rec{std::string(name)});
     first_.try_emplace(std::string(name), static_cast<int32_t>(blocks_.size()) + 1);
     return 1;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/alloc_budget.h"
+#include "driver/budgeted_list.h"
 #include "driver/name_index.h"
 #include "driver/status_line.h"
 #include "dxf/group_reader.h"
@@ -23,7 +24,7 @@ public:
     // Part numbers are 16-bit: the last block that can be numbered is part 32767.
     static constexpr int16_t kMaxBlocks = 32766;
 
-    BlockDirectory(StatusLine& status, AllocBudget& budget) : status_(status), budget_(budget) {}
+    BlockDirectory(StatusLine& status, AllocBudget& budget) : status_(status), blocks_(budget) {}
 
     // Scans the BLOCKS section at the reader's position for block names.
     void remember_blocks(GroupReader& reader);
@@ -34,12 +35,11 @@ public:
 
     int16_t block_count() const { return static_cast<int16_t>(blocks_.size()); }
     bool full() const { return blocks_.size() >= static_cast<std::size_t>(kMaxBlocks); }
-    const std::vector<block_rec>& blocks() const { return blocks_; }
+    const std::vector<block_rec>& blocks() const { return blocks_.items(); }
 
 private:
     StatusLine& status_;
-    AllocBudget& budget_;
-    std::vector<block_rec> blocks_;
+    BudgetedList<block_rec> blocks_;
     NameIndex first_;
     bool full_reported_ = false;
 };

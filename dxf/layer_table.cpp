@@ -38,11 +38,10 @@ bool LayerTable::room_for_one() {
 int16_t LayerTable::store_layer(int16_t colour, std::string_view name) {
     if (name.empty()) return 0;
     if (!room_for_one()) return 0;
-    if (!budget_.take()) {
+    if (!layers_.append(layer_rec{std::string(name), colour})) {
         status_.mem_err();
         return 0;
     }
-    layers_.push_back(layer_rec{std::string(name), colour});
     first_.try_emplace(std::string(name), static_cast<int32_t>(layers_.size()));
     return 1;
 }
@@ -68,8 +67,7 @@ int16_t LayerTable::new_layer(std::string_view name, int16_t& colour) {
         return static_cast<int16_t>(kMaxLayers);
     }
     int16_t number = static_cast<int16_t>(layers_.size() + 1);
-    if (!budget_.take()) return number;  // not stored: the next use is new again
-    layers_.push_back(layer_rec{std::string(name), 1});
+    if (!layers_.append(layer_rec{std::string(name), 1})) return number;  // not stored: the next use is new again
     first_.emplace(std::string(name), number);
     return number;
 }

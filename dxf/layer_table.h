@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/alloc_budget.h"
+#include "driver/budgeted_list.h"
 #include "driver/name_index.h"
 #include "driver/status_line.h"
 #include "dxf/group_reader.h"
@@ -24,7 +25,7 @@ public:
     // Layer numbers are 16-bit: the table holds at most this many layers.
     static constexpr std::size_t kMaxLayers = 32767;
 
-    LayerTable(StatusLine& status, AllocBudget& budget) : status_(status), budget_(budget) {}
+    LayerTable(StatusLine& status, AllocBudget& budget) : status_(status), layers_(budget) {}
 
     // Reads the LAYER table at the reader's position.
     void process_layers(GroupReader& reader);
@@ -34,7 +35,7 @@ public:
     // is replaced by the layer's colour.
     int16_t convert_layer(std::string_view name, int16_t& colour);
 
-    const std::vector<layer_rec>& layers() const { return layers_; }
+    const std::vector<layer_rec>& layers() const { return layers_.items(); }
 
 private:
     bool room_for_one();
@@ -42,8 +43,7 @@ private:
     int16_t new_layer(std::string_view name, int16_t& colour);
 
     StatusLine& status_;
-    AllocBudget& budget_;
-    std::vector<layer_rec> layers_;
+    BudgetedList<layer_rec> layers_;
     // Name to the number of its first record.
     NameIndex first_;
     std::string last_found_name_;

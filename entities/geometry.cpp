@@ -33,7 +33,7 @@ int16_t store_face(PartModel& model, const Point3* corners, int count) {
     const bool ok = model.add_plane(p[0], p[1]) != 0 && model.add_plane(p[2], p[3]) != 0 &&
                     (p[3] == 0 || model.add_plane(0, 0) != 0);
     if (!ok) {
-        model.planes.resize(before);
+        model.planes.truncate(before);
         return 0;
     }
     model.plane_count = static_cast<int16_t>(model.plane_count + 1);
@@ -68,18 +68,22 @@ int16_t store_segment(PartModel& model, const EntityPlane& plane, double fx, dou
 }
 
 bool add_curve_point(PartModel& model, std::size_t curve, double x, double y, double z) {
-    if (!model.allocate()) return false;
+    // The vertex is kept before its point is stored, then given the point's
+    // number; a vertex whose point could not be stored is left out again.
+    if (!model.add_curve_vertex(curve, 0)) return false;
     const int16_t point = model.add_point(x, y, z);
-    if (point != 0) model.curves[curve].vertices.push_back(curve_vertex{point});
+    BudgetedList<curve_vertex>& chain = model.curves[curve].vertices;
+    if (point != 0)
+        chain.back().point = point;
+    else
+        chain.pop_back();
     return true;
 }
 
 bool close_curve(PartModel& model, std::size_t curve) {
-    std::vector<curve_vertex>& chain = model.curves[curve].vertices;
+    const BudgetedList<curve_vertex>& chain = model.curves[curve].vertices;
     if (chain.empty()) return true;
-    if (!model.allocate()) return false;
-    chain.push_back(curve_vertex{chain.front().point});
-    return true;
+    return model.add_curve_vertex(curve, chain.front().point);
 }
 
 }  // namespace tarnex

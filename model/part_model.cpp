@@ -24,28 +24,21 @@ bool PartModel::room(Kind kind, std::size_t in_use) {
     return false;
 }
 
-bool PartModel::allocate() {
-    if (budget_.take()) return true;
-    status_.mem_err();
+// Appends to a list, reporting a refused record as missing memory.
+template <typename T>
+static bool append(PartModel& model, BudgetedList<T>& list, T rec) {
+    if (list.append(std::move(rec))) return true;
+    model.status().mem_err();
     return false;
 }
 
-// Appends to a list, turning an exhausted heap into a refused store.
-template <typename List, typename Rec>
-static bool append(PartModel& model, List& list, Rec&& rec) {
-    if (!model.allocate()) return false;
-    try {
-        list.push_back(std::forward<Rec>(rec));
-    } catch (const std::bad_alloc&) {
-        model.status().mem_err();
-        return false;
-    }
-    return true;
+bool PartModel::add_curve_vertex(std::size_t curve, int16_t point) {
+    return append(*this, curves[curve].vertices, curve_vertex{point});
 }
 
 int16_t PartModel::add_point(double x, double y, double z) {
     PointIndex::Probe probe;
-    if (int32_t n = index_.find(points, x, y, z, probe); n != 0) return static_cast<int16_t>(n);
+    if (int32_t n = index_.find(points.items(), x, y, z, probe); n != 0) return static_cast<int16_t>(n);
     if (!room(kPoints, points.size())) return 0;
     if (!append(*this, points, point_rec{x, y, z, layer, abs16(colour)})) return 0;
     point_count = static_cast<int16_t>(points.size());
@@ -120,7 +113,7 @@ int16_t PartModel::add_text(double x, double y, double z, const double (&m)[9], 
 
 int16_t PartModel::add_curve_rec() {
     if (!room(kCurves, curves.size())) return 0;
-    return append(*this, curves, curve_rec{{}, layer, abs16(colour)}) ? 1 : 0;
+    return append(*this, curves, curve_rec{BudgetedList<curve_vertex>(budget_), layer, abs16(colour)}) ? 1 : 0;
 }
 
 void PartModel::reset() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/alloc_budget.h"
+#include "driver/budgeted_list.h"
 #include "driver/settings.h"
 #include "driver/status_line.h"
 #include "model/point_index.h"
@@ -24,7 +25,15 @@ public:
     static constexpr int16_t kMaxRecords = 32767;
 
     PartModel(StatusLine& status, AllocBudget& budget, const RunSettings& settings)
-        : status_(status), budget_(budget), settings_(settings) {
+        : points(budget),
+          lines(budget),
+          planes(budget),
+          circles(budget),
+          subs(budget),
+          curves(budget),
+          status_(status),
+          budget_(budget),
+          settings_(settings) {
         index_.reset(settings.tolerance);
     }
 
@@ -34,12 +43,12 @@ public:
     static constexpr int16_t def_layer = 1;
     static constexpr int16_t def_colour = 1;
 
-    std::vector<point_rec> points;
-    std::vector<line_rec> lines;
-    std::vector<plane_rec> planes;
-    std::vector<circle_rec> circles;
-    std::vector<sub_rec> subs;
-    std::vector<curve_rec> curves;
+    BudgetedList<point_rec> points;
+    BudgetedList<line_rec> lines;
+    BudgetedList<plane_rec> planes;
+    BudgetedList<circle_rec> circles;
+    BudgetedList<sub_rec> subs;
+    BudgetedList<curve_rec> curves;
 
     int16_t point_count = 0;
     int16_t line_count = 0;
@@ -61,8 +70,8 @@ public:
     // Room for one more record of a kind, reported once per part when full.
     enum Kind { kPoints, kLines, kPlanes, kCircles, kSubparts, kCurves, kKinds };
     bool room(Kind kind, std::size_t in_use);
-    // Takes one record allocation, reporting a refusal as missing memory.
-    bool allocate();
+    // Appends a vertex to a curve; false, reported as missing memory, when it cannot.
+    bool add_curve_vertex(std::size_t curve, int16_t point);
 
     // Empties every list and counter after the part is written; point numbers start at 1 again.
     void reset();

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver/budgeted_list.h"
+
 namespace tarnex {
 
 // Every TX3 file holds exactly this many parts.
@@ -44,7 +46,7 @@ struct curve_vertex {
 };
 
 struct curve_rec {
-    std::vector<curve_vertex> vertices;
+    BudgetedList<curve_vertex> vertices;
     int16_t layer, colour;
 };
 

@@ -272,6 +272,11 @@ TEST(Tx3Writer, EveryPartStartsWithTheDefaultLayerAndColour) {
     EXPECT_EQ(section(r.files.at("IN.TX3"), 1, "LINES").at(1), "          2         1   5   2 0");
 }
 
+template <typename T>
+void fill(BudgetedList<T>& list, std::initializer_list<T> records) {
+    for (const T& r : records) ASSERT_TRUE(list.append(r));
+}
+
 // The writer itself, on a part built record by record: every section, every
 // line kind, values wider than their fields and a reference without a part.
 TEST(Tx3Writer, WritePartWritesEveryFormatToTheByte) {
@@ -281,38 +286,34 @@ TEST(Tx3Writer, WritePartWritesEveryFormatToTheByte) {
     RunSettings settings{0.0, "FONT", "OUT"};
     PartModel m(status, budget, settings);
 
-    m.points = {point_rec{.x = 1.5, .y = -2, .z = 0, .layer = 1, .colour = 7},
-                point_rec{.x = 1e300, .y = -1e-300, .z = 123456.789, .layer = 12, .colour = 255}};
+    fill(m.points, {point_rec{.x = 1.5, .y = -2, .z = 0, .layer = 1, .colour = 7},
+                    point_rec{.x = 1e300, .y = -1e-300, .z = 123456.789, .layer = 12, .colour = 255}});
     m.point_count = 2;
-    m.subs = {sub_rec{.sub_num = 3, .file_num = 1, .name = "DOOR", .point = 12, .matrix = {1, 0, 0, 0, 1, 0, 0, 0, 1}},
-              sub_rec{.sub_num = 0, .file_num = 1, .name = "GONE", .point = 1, .matrix = {}},
-              sub_rec{.sub_num = 96,
-                      .file_num = 3,
-                      .name = "LONGBLOC",
-                      .point = 32767,
-                      .matrix = {123456.0, -0.5, 2.25, 0.000004, -0.000006, 1e5, 0, 0, -1}}};
+    fill(m.subs,
+         {sub_rec{.sub_num = 3, .file_num = 1, .name = "DOOR", .point = 12, .matrix = {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+          sub_rec{.sub_num = 0, .file_num = 1, .name = "GONE", .point = 1, .matrix = {}},
+          sub_rec{.sub_num = 96,
+                  .file_num = 3,
+                  .name = "LONGBLOC",
+                  .point = 32767,
+                  .matrix = {123456.0, -0.5, 2.25, 0.000004, -0.000006, 1e5, 0, 0, -1}}});
     m.sub_count = 3;
-    m.lines = {line_rec{.start = 1, .end = 2, .layer = 1, .colour = 7},
-               line_rec{.start = 32767, .end = 5, .layer = 300, .colour = 1000}};
+    fill(m.lines, {line_rec{.start = 1, .end = 2, .layer = 1, .colour = 7},
+                   line_rec{.start = 32767, .end = 5, .layer = 300, .colour = 1000}});
     m.line_count = 2;
-    m.circles = {circle_rec{.points = {1, 2, 3, 0, 0}, .layer = 2, .colour = 4}};
+    fill(m.circles, {circle_rec{.points = {1, 2, 3, 0, 0}, .layer = 2, .colour = 4}});
     m.circle_count = 1;
-    m.planes = {plane_rec{.first = 1, .second = 2, .layer = 1, .colour = 7},
-                plane_rec{.first = 3, .second = 4, .layer = 1, .colour = 7},
-                plane_rec{.first = 0, .second = 0, .layer = 1, .colour = 7},
-                plane_rec{.first = 5, .second = 6, .layer = 128, .colour = 1},
-                plane_rec{.first = 7, .second = 0, .layer = 128, .colour = 1},
-                plane_rec{.first = 8, .second = 9, .layer = 3, .colour = 2},
-                plane_rec{.first = 10, .second = 0, .layer = 3, .colour = 2}};
+    fill(m.planes, {plane_rec{.first = 1, .second = 2, .layer = 1, .colour = 7},
+                    plane_rec{.first = 3, .second = 4, .layer = 1, .colour = 7},
+                    plane_rec{.first = 0, .second = 0, .layer = 1, .colour = 7},
+                    plane_rec{.first = 5, .second = 6, .layer = 128, .colour = 1},
+                    plane_rec{.first = 7, .second = 0, .layer = 128, .colour = 1},
+                    plane_rec{.first = 8, .second = 9, .layer = 3, .colour = 2},
+                    plane_rec{.first = 10, .second = 0, .layer = 3, .colour = 2}});
     m.plane_count = 3;
-    curve_rec curve;
-    curve.vertices = {curve_vertex{.point = 1}, curve_vertex{.point = 2}, curve_vertex{.point = 3}};
-    curve.layer = 2;
-    curve.colour = 7;
-    curve_rec empty_curve;
-    empty_curve.layer = 1;
-    empty_curve.colour = 1;
-    m.curves = {curve, empty_curve};
+    curve_rec curve{BudgetedList<curve_vertex>(budget), 2, 7};
+    fill(curve.vertices, {curve_vertex{.point = 1}, curve_vertex{.point = 2}, curve_vertex{.point = 3}});
+    fill(m.curves, {curve, curve_rec{BudgetedList<curve_vertex>(budget), 1, 1}});
     m.curve_count = 2;
 
     std::string out;
@@ -370,11 +371,11 @@ TEST(Tx3Writer, VeryWideValuesAreWrittenWhole) {
     StatusLine status(console, budget);
     RunSettings settings{0.0, "", "OUT"};
     PartModel m(status, budget, settings);
-    m.subs = {sub_rec{.sub_num = 2,
-                      .file_num = 1,
-                      .name = "B",
-                      .point = 1,
-                      .matrix = {1e308, -1e308, 1e308, 1e308, 1e308, 1e308, 1e308, 1e308, 1e308}}};
+    fill(m.subs, {sub_rec{.sub_num = 2,
+                          .file_num = 1,
+                          .name = "B",
+                          .point = 1,
+                          .matrix = {1e308, -1e308, 1e308, 1e308, 1e308, 1e308, 1e308, 1e308, 1e308}}});
     m.sub_count = 1;
     std::string out;
     write_part(m, 0, settings, status, out);

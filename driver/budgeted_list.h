@@ -1,0 +1,56 @@
+// A list of records that keeps a record only through the allocation budget:
+// every append asks the budget first, and a refusal or an exhausted heap
+// leaves the list as it was. Records keep the order in which they were
+// appended.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "driver/alloc_budget.h"
+
+namespace tarnex {
+
+template <typename T>
+class BudgetedList {
+public:
+    explicit BudgetedList(AllocBudget& budget) : budget_(&budget) {}
+
+    // Appends a record; false, and nothing appended, when the budget refuses
+    // it or no memory is left.
+    [[nodiscard]] bool append(T record) {
+        if (!budget_->take()) return false;
+        try {
+            items_.push_back(std::move(record));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+
+    void pop_back() { items_.pop_back(); }
+    // Keeps the first `count` records.
+    void truncate(std::size_t count) {
+        if (count < items_.size()) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(count), items_.end());
+    }
+    void clear() { items_.clear(); }
+
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const T& operator[](std::size_t i) const { return items_[i]; }
+    T& operator[](std::size_t i) { return items_[i]; }
+    const T& front() const { return items_.front(); }
+    const T& back() const { return items_.back(); }
+    T& back() { return items_.back(); }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+    const std::vector<T>& items() const { return items_; }
+
+private:
+    AllocBudget* budget_;
+    std::vector<T> items_;
+};
+
+}  // namespace tarnex
