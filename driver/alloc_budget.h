@@ -1,6 +1,6 @@
-// Allocation of single records. Every subsystem that keeps records asks the
-// budget first; a test can make chosen allocations fail, which exercises the
-// "insuficient memory" paths. By default it always grants.
+// Allocation of single records. Every list that keeps records asks the budget
+// first (see budgeted_list.h); a test can make chosen allocations fail, which
+// exercises the "insuficient memory" paths. By default it always grants.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,8 @@ public:
     void limit(int64_t count) { remaining_ = count; }
     // Refuses only the n-th allocation from now (1 = the next one).
     void fail_once_at(int64_t n) { fail_at_ = taken_ + n; }
+    // Allocations asked for so far, granted or refused.
+    int64_t asked() const { return taken_; }
 
 private:
     int64_t remaining_ = -1;

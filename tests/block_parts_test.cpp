@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "check/tx3_check.h"
 #include "tests/test_support.h"
 
 namespace tarnex::test {
@@ -52,19 +51,9 @@ Lines tx3_files(const RunResult& r) {
 }
 
 void expect_checker_clean(const RunResult& r, int files) {
-    std::vector<std::string> names, contents;
-    for (int f = 0; f < files; ++f) {
-        names.push_back(tx3_name(f));
-        contents.push_back(r.files.at(tx3_name(f)));
-    }
-    for (const tx3check::Fault& fault : tx3check::check_files(names, contents))
-        ADD_FAILURE() << tx3check::format_fault(fault);
-}
-
-std::size_t occurrences(const std::string& text, const std::string& piece) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-    return n;
+    std::vector<std::string> names;
+    for (int f = 0; f < files; ++f) names.push_back(tx3_name(f));
+    expect_checker_accepts(r, names);
 }
 
 // What the standard error stream must end with: the reading instructions.

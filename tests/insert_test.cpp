@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "check/tx3_check.h"
 #include "tests/test_support.h"
 
 namespace tarnex::test {
@@ -274,11 +273,7 @@ TEST(Insert, ReferencesAcrossContinuationFiles) {
         EXPECT_EQ(section(r.files.at("IN2.TX3"), 0, "POINTS"),
                   (Lines{"**** POINTS     2", point_line(0, 0, 0, 1, 1), point_line(1, 0, 0, 1, 1)}));
 
-        const std::vector<std::string> names = {"IN.TX3", "IN1.TX3", "IN2.TX3"};
-        std::vector<std::string> contents;
-        for (const std::string& name : names) contents.push_back(r.files.at(name));
-        for (const tx3check::Fault& fault : tx3check::check_files(names, contents))
-            ADD_FAILURE() << tx3check::format_fault(fault);
+        expect_checker_accepts(r, {"IN.TX3", "IN1.TX3", "IN2.TX3"});
     }
 }
 
@@ -294,9 +289,7 @@ TEST(Insert, ReferenceIntoTheFirstContinuationFileOf96Blocks) {
     EXPECT_EQ(database(r, "SUBPAR"),
               (Lines{"**** SUBPAR     2", kInsertIdentity, "   2 B096       65539       1     257", kInsertIdentity,
                      "   1 B001      131075       1     257"}));
-    const std::vector<std::string> names = {"IN.TX3", "IN1.TX3"};
-    for (const tx3check::Fault& fault : tx3check::check_files(names, {r.files.at("IN.TX3"), r.files.at("IN1.TX3")}))
-        ADD_FAILURE() << tx3check::format_fault(fault);
+    expect_checker_accepts(r, {"IN.TX3", "IN1.TX3"});
 }
 
 }  // namespace

@@ -228,6 +228,8 @@ TEST(LinePoint, FailedStoreDoesNotCostTheNextEntity) {
         Groups body;
         long long fail_at;
         Lines points, lines;
+        long long alloc_limit = -1;
+        std::size_t errors = 1;
     };
     const std::vector<Case> cases = {
         // The ends stored before the failure stay.
@@ -248,14 +250,17 @@ TEST(LinePoint, FailedStoreDoesNotCostTheNextEntity) {
          3,
          {point_line(1, 0, 0), point_line(2, 0, 0), point_line(5, 0, 0)},
          {}},
+        // Every allocation after the first refused: each line reports its first refused store.
+        {"everything after the first point", body, 0, {point_line(1, 0, 0)}, {}, 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunOptions options;
         options.fail_alloc_at = c.fail_at;
+        options.alloc_limit = c.alloc_limit;
         RunResult r = convert(entities_only(c.body), options);
         expect_points_and_lines(r, 0, c.points, c.lines);
-        EXPECT_NE(r.err.find("\nERROR: insuficient memory\n"), std::string::npos) << r.err;
+        EXPECT_EQ(occurrences(r.err, "\nERROR: insuficient memory\n"), c.errors) << r.err;
     }
 }
 

@@ -59,11 +59,7 @@ constexpr double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::size_t occurrences(const std::string& text, const std::string& piece) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-    return n;
-}
+using test::occurrences;
 
 class PartModelTest : public ::testing::Test {
 protected:
@@ -433,12 +429,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::size_t occurrences(const std::string& text, const std::string& piece) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-    return n;
-}
-
 Groups line(const std::string& x1, const std::string& x2, Groups extra = {}) {
     Groups g = {{0, "LINE"}};
     g.insert(g.end(), extra.begin(), extra.end());
@@ -517,45 +507,6 @@ TEST(PartModelConversion, PartFullLeavesTheRestOutOncePerPart) {
     }
     EXPECT_EQ(occurrences(r.err, "\nERROR: part full: points\n"), 2u);
     EXPECT_EQ(occurrences(r.err, "insuficient memory"), 0u);
-}
-
-TEST(PartModelConversion, RefusedAllocationLosesOnlyThatRecord) {
-    const std::string dxf = entities_only(concat({line("1", "2"), line("3", "4")}));
-    struct Case {
-        const char* what;
-        RunOptions options;
-        Lines points_x;  // x of every point line
-        Lines lines;
-        std::size_t errors;
-    };
-    RunOptions line_record;
-    line_record.fail_alloc_at = 3;  // the first line's record
-    RunOptions second_end;
-    second_end.fail_alloc_at = 2;
-    RunOptions one_only;
-    one_only.alloc_limit = 1;
-    const std::vector<Case> cases = {
-        {"the first line's record", line_record, {"1", "2", "3", "4"}, {"          3         4   1   1 0"}, 1},
-        {"the first line's second end", second_end, {"1", "3", "4"}, {"          2         3   1   1 0"}, 1},
-        {"everything after the first point", one_only, {"1"}, {}, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        RunResult r = convert(dxf, c.options);
-        ASSERT_EQ(r.status, 0) << r.err;
-        const std::string& tx3 = r.files.at("IN.TX3");
-        Lines points = section(tx3, 0, "POINTS");
-        ASSERT_EQ(points.size(), c.points_x.size() + 1);
-        for (std::size_t i = 0; i < c.points_x.size(); ++i)
-            EXPECT_EQ(points[i + 1].substr(0, 21), "         " + c.points_x[i] + ".000000E+00");
-        Lines lines = section(tx3, 0, "LINES");
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(Lines(lines.begin() + 1, lines.end()), c.lines);
-        char header[32];
-        std::snprintf(header, sizeof header, "**** LINES%7zu", c.lines.size());
-        EXPECT_EQ(lines[0], header);
-        EXPECT_EQ(occurrences(r.err, "\nERROR: insuficient memory\n"), c.errors);
-    }
 }
 
 }  // namespace

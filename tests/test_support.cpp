@@ -1,9 +1,12 @@
 #include "tests/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 
+#include "check/tx3_check.h"
 #include "driver/console.h"
 #include "driver/run.h"
 
@@ -41,7 +44,28 @@ RunResult convert(const std::string& dxf, const RunOptions& options) {
     result.err = console.err_text();
     result.out = console.out_text();
     result.files = fs.files;
+    result.allocations = budget.asked();
     return result;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& piece) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
+void expect_checker_accepts(const RunResult& r, const std::vector<std::string>& names) {
+    std::vector<std::string> contents;
+    for (const std::string& name : names) {
+        auto it = r.files.find(name);
+        if (it == r.files.end()) {
+            ADD_FAILURE() << name << " was not written";
+            return;
+        }
+        contents.push_back(it->second);
+    }
+    for (const tx3check::Fault& fault : tx3check::check_files(names, contents))
+        ADD_FAILURE() << tx3check::format_fault(fault);
 }
 
 RunResult convert_with(const std::string& dxf, std::vector<std::string> options_before_input) {

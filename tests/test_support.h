@@ -19,6 +19,7 @@ struct RunResult {
     std::string err;                           // standard error stream
     std::string out;                           // standard output stream
     std::map<std::string, std::string> files;  // every file after the run, inputs included
+    long long allocations = 0;                 // record allocations the run asked for
 };
 
 struct RunOptions {
@@ -72,6 +73,13 @@ std::string pair_line(int first, int second);
 std::string section_header(const char* format, std::size_t count);
 // A section header of `format` followed by the entries, counted.
 Lines with_header(const char* format, const Lines& entries);
+
+// A test failure for every fault the TX3 checker finds in the run's files
+// `names` (the main file first), checked as one run.
+void expect_checker_accepts(const RunResult& r, const std::vector<std::string>& names);
+
+// How often `piece` occurs in `text`, overlapping occurrences included.
+std::size_t occurrences(const std::string& text, const std::string& piece);
 
 // Everything the status line wrote after the given heading, up to the next line feed.
 std::string status_after(const std::string& err, const std::string& heading);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "check/tx3_check.h"
 #include "entities/entities.h"
 #include "tests/test_support.h"
 
@@ -81,8 +80,7 @@ TEST(Text, ExampleAB12) {
     EXPECT_EQ(database(r, "SUBFIL"), (Lines{"**** SUBFIL     2", " FONT.DT3", " IN.DT3"}));
     EXPECT_EQ(status_after(r.err, "Entities section").rfind("Part,text,Writing points", 0), 0u) << r.err;
     EXPECT_EQ(r.out, "\n\nEntity types skipped: \n\n\n");
-    for (const tx3check::Fault& fault : tx3check::check_files({"IN.TX3"}, {r.files.at("IN.TX3")}))
-        ADD_FAILURE() << tx3check::format_fault(fault);
+    expect_checker_accepts(r, {"IN.TX3"});
 }
 
 struct LayoutCase {
