@@ -3,6 +3,9 @@
 //   converter_table.h  converter_for: the ordered table of entity names and converters
 //   conversion.h       Conversion: what a converter works with
 //   converter_steps.h  begin_entity, take_attribute, read_entity: steps every converter shares
+//   geometry.h         EntityPlane, store_face, store_segment, curve vertices: shared geometry
+//   text_layout.h      placing a line of text character by character (TEXT, MTEXT, ATTRIB)
+//   vertex_sequence.h  reading the VERTEX entities of a polyline or mesh
 //
 // Entity converters. Each is called after the code-0 group that names its
 // entity, reads the entity's groups up to the next code-0 group, stores the
