@@ -219,8 +219,9 @@ std::string format_table(const FileSet& files, const RunReport& run, const Drawi
     for (std::string& c : count_cells(run.total.counts)) cells.push_back(std::move(c));
     parts.add(std::move(cells));
     std::string out = parts.text();
-    out += std::to_string(run.total.parts) + " parts in " + std::to_string(run.files.size()) + " files, " +
-           std::to_string(run.total.empty_parts) + " of them empty\n";
+    out += std::to_string(run.total.parts) + " parts in " + std::to_string(run.files.size()) +
+           (run.files.size() == 1 ? " file, " : " files, ") + std::to_string(run.total.empty_parts) +
+           " of them empty\n";
     if (!drawing) return out;
 
     std::string modifiers;
