@@ -202,7 +202,21 @@ TEST(Tx3View, ElementsSmallerThanHalfAPixelAreLeftOut) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err,
               "tx3view: 1 elements smaller than half a pixel left out, 1 merged with others on the same pixels\n");
-    EXPECT_NE(r.files["OUT.svg"].find("d=\"M16 26L1016 26M16 16L1016 16\""), std::string::npos)
+    EXPECT_NE(r.files["OUT.svg"].find("d=\"M16 26L1016 26M16 16L1016 16\""), std::string::npos) << r.files["OUT.svg"];
+}
+
+// A coordinate that overflowed in the conversion: the elements that use it
+// are left out, everything else is drawn.
+TEST(Tx3View, NonFiniteCoordinatesAreLeftOut) {
+    std::string wing = fixture("WING.TX3");
+    const std::string far = "5.000000E+01        2.000000E+01";
+    ASSERT_NE(wing.find(far), std::string::npos);
+    wing.replace(wing.find(far), far.size(), "         INF                 NAN");
+    ToolResult r = run_tool(view::tx3view, {{"WING.TX3", wing}}, {"WING.TX3", "--part", "WING", "-o", "OUT.svg"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "tx3view: 2 elements smaller than half a pixel left out, 0 merged with others on the same pixels\n");
+    EXPECT_NE(r.files["OUT.svg"].find("<path stroke=\"#ff0000\" d=\"M16 483.2L1184 483.2M16 16L16 483.2\"/>"), std::string::npos)
         << r.files["OUT.svg"];
 }
 

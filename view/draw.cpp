@@ -323,8 +323,11 @@ private:
 // ---------------------------------------------------------------------------
 // Writing the scene as SVG, fitted to the picture.
 
-// Coordinates in tenths of a pixel, as the picture is written.
-long tenths(double v) { return std::lround(v * 10.0); }
+// Coordinates in tenths of a pixel, as the picture is written. Everything
+// drawn lies inside the picture; the bound only keeps the rounding defined.
+long tenths(double v) { return std::lround(std::clamp(v, -1e9, 1e9) * 10.0); }
+
+bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 void put_number(std::string& out, double v) {
     long n = tenths(v);
@@ -467,11 +470,13 @@ private:
         Box2 b;
         std::vector<Vec2>& pts = scratch_;
         pts.clear();
+        bool all_finite = true;
         for (std::size_t k = 0; k < f.count; ++k) {
             pts.push_back(pixel(scene_.points[f.first + k]));
             b.add(pts.back());
+            all_finite = all_finite && finite(pts.back());
         }
-        if (tiny(b)) {
+        if (tiny(b) || !all_finite) {
             ++out_.left_out;
             return;
         }
@@ -486,7 +491,7 @@ private:
     void segment(const Segment& s) {
         const Vec2 a = pixel(s.a);
         const Vec2 b = pixel(s.b);
-        if (!(std::hypot(b.x - a.x, b.y - a.y) >= kSmallest)) {
+        if (!finite(a) || !finite(b) || !(std::hypot(b.x - a.x, b.y - a.y) >= kSmallest)) {
             ++out_.left_out;
             return;
         }
@@ -502,9 +507,9 @@ private:
     }
 
     void dot(Vec2 p, int colour) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+        if (!finite(p)) return;
         // One dot per pixel and colour.
-        if (!dots_.insert(Key{std::lround(p.x), std::lround(p.y), colour, 0}).second) {
+        if (!dots_.insert(Key{tenths(p.x) / 10, tenths(p.y) / 10, colour, 0}).second) {
             ++out_.merged;
             return;
         }
@@ -515,6 +520,10 @@ private:
     }
 
     void polyline(const std::vector<Vec2>& pts, int colour, bool closed) {
+        if (!std::all_of(pts.begin(), pts.end(), finite)) {
+            ++out_.left_out;
+            return;
+        }
         Ink& i = inks_[colour];
         i.start(pts.front());
         for (std::size_t k = 1; k < pts.size(); ++k) i.line_to(pts[k]);
