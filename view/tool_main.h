@@ -15,6 +15,7 @@ using Tool = int (*)(const std::vector<std::string>& args, FileSystem& fs, Conso
 inline int tool_main(int argc, char** argv, Tool tool) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     DiskFileSystem fs;
+    fs.clean_up_on_signals();  // an interrupted tool leaves no temporary file
     ProcessConsole console;
     int status = tool(args, fs, console);
     console.flush();
