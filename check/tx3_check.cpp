@@ -1,7 +1,6 @@
 #include "check/tx3_check.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <map>
@@ -9,23 +8,36 @@
 #include <string_view>
 #include <utility>
 
+#include "check/tx3_reader.h"
+
 namespace tx3check {
 namespace {
 
-constexpr int kPartsPerFile = 96;
+using tx3::is_blank;
+using tx3::kCircle;
+using tx3::kCurves;
+using tx3::Kind;
+using tx3::kKeyword;
+using tx3::kKinds;
+using tx3::kLines;
+using tx3::kPartsPerFile;
+using tx3::kPlanes;
+using tx3::kPoints;
+using tx3::kSubfil;
+using tx3::kSubpar;
+using tx3::rtrim;
+using tx3::to_long;
+using tx3::to_real;
+using tx3::tokens;
+
 constexpr std::size_t kMaxFaultsPerFile = 50;
 constexpr long kHighestSymbol = 59;  // text symbols are 1..10 and 34..59
-constexpr long kSubPartCodeLow = 3;  // low 16 bits of the third reference value
-constexpr long kReferenceTag = 257;  // last value of a reference line
 
 const std::string kEmptyName(8, ' ');
 const std::string kEndLine = "**** END        0";
 const std::string kCurveEndLine = "      0";
 const std::string kHeaderStart = "Part name=\"";
 
-// The sections of a non-empty part, in their required order.
-enum Kind { kPoints, kSubfil, kSubpar, kLines, kCircle, kPlanes, kCurves, kKinds };
-const char* const kKeyword[kKinds] = {"POINTS", "SUBFIL", "SUBPAR", "LINES", "CIRCLE", "PLANES", "CURVES"};
 constexpr std::size_t kSectionHeaderLength = 17;
 
 // ---------------------------------------------------------------------------
@@ -37,8 +49,6 @@ bool ends_with(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 std::string upper(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
@@ -47,52 +57,11 @@ std::string upper(std::string_view text) {
     return out;
 }
 
-std::string rtrim(std::string_view text) {
-    std::size_t n = text.size();
-    while (n > 0 && is_blank(text[n - 1])) --n;
-    return std::string(text.substr(0, n));
-}
-
 // The last component of a path (either separator, as the files may come from
 // either kind of system).
 std::string_view base_name(std::string_view path) {
     std::size_t slash = path.find_last_of("/\\");
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::vector<std::string_view> tokens(std::string_view text) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && is_blank(text[i])) ++i;
-        std::size_t start = i;
-        while (i < text.size() && !is_blank(text[i])) ++i;
-        if (i > start) out.push_back(text.substr(start, i - start));
-    }
-    return out;
-}
-
-std::optional<long> to_long(std::string_view token) {
-    long value = 0;
-    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (ec != std::errc() || end != token.data() + token.size()) return std::nullopt;
-    return value;
-}
-
-// Accepts any printf real output, "INF" and "NAN" included; the caller
-// decides whether a non-finite value is allowed.
-std::optional<double> to_real(std::string_view token) {
-    double value = 0.0;
-    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (end != token.data() + token.size()) return std::nullopt;
-    if (ec == std::errc::result_out_of_range) {
-        // Too large is not finite; too small (below the subnormals) is zero.
-        std::size_t e = token.find_first_of("eE");
-        bool tiny = e != std::string_view::npos && e + 1 < token.size() && token[e + 1] == '-';
-        return tiny ? 0.0 : HUGE_VAL;
-    }
-    if (ec != std::errc()) return std::nullopt;
-    return value;
 }
 
 // All tokens as integers, when the line has exactly `count` of them.
@@ -195,23 +164,16 @@ private:
         std::vector<Line> lines;
         long bare_lf_first = 0;
         long bare_lf_count = 0;
-        std::size_t start = 0;
-        long number = 0;
-        while (start < bytes.size()) {
-            ++number;
-            std::size_t lf = bytes.find('\n', start);
-            bool has_lf = lf != std::string_view::npos;
-            std::string_view raw = bytes.substr(start, has_lf ? lf - start : std::string_view::npos);
-            start = has_lf ? lf + 1 : bytes.size();
-            bool has_cr = ends_with(raw, "\r");
-            if (has_cr) raw.remove_suffix(1);
-            if (has_lf && !has_cr) {
+        for (const tx3::TextLine& raw : tx3::split_lines(bytes)) {
+            const long number = raw.number;
+            if (raw.has_lf && !raw.has_cr) {
                 if (bare_lf_count++ == 0) bare_lf_first = number;
             }
-            if (!has_lf) {
-                fault(number, has_cr ? "the last line ends in CR without LF" : "the last line has no line end (CR LF)");
+            if (!raw.has_lf) {
+                fault(number,
+                      raw.has_cr ? "the last line ends in CR without LF" : "the last line has no line end (CR LF)");
             }
-            std::string text(raw);
+            std::string text(raw.text);
             if (text.find('\r') != std::string::npos) {
                 fault(number, "stray carriage return inside the line");
                 std::erase(text, '\r');
@@ -278,22 +240,15 @@ private:
     // the keyword is not one of the seven.
     std::optional<Section> parse_header(const Line& line) {
         std::string_view t = line.text;
-        std::string_view rest = t.substr(std::min<std::size_t>(5, t.size()));
-        std::size_t kw_len = 0;
-        while (kw_len < rest.size() && rest[kw_len] >= 'A' && rest[kw_len] <= 'Z') ++kw_len;
-        std::string_view keyword = rest.substr(0, kw_len);
-        int kind = -1;
-        for (int k = 0; k < kKinds; ++k) {
-            if (keyword == kKeyword[k]) kind = k;
-        }
-        if (!starts_with(t, "**** ") || kind < 0) {
+        tx3::SectionHeader h = tx3::parse_section_header(t);
+        if (!h.kind) {
             fault(line.number, "unknown section header");
             return std::nullopt;
         }
-        Section s{static_cast<Kind>(kind), line.number, -1, {}};
-        std::string_view field = rest.substr(kw_len);
-        std::vector<std::string_view> toks = tokens(field);
-        std::optional<long> count = toks.size() == 1 ? to_long(toks[0]) : std::nullopt;
+        std::string_view keyword = h.keyword;
+        Section s{*h.kind, line.number, -1, {}};
+        std::string_view field = h.field;
+        std::optional<long> count = h.count;
         bool right_aligned = !field.empty() && field[0] == ' ' && !is_blank(field.back());
         if (!count) {
             fault(line.number, std::string(keyword) + " header has no valid count");
@@ -430,42 +385,22 @@ private:
     // blank), the packed sub-part number, the insertion point and 257. The
     // name is what remains between the first and the last three values.
     std::optional<Reference> parse_reference(const Line& line, long points) {
-        std::string_view t = line.text;
-        std::size_t end = t.size();
-        std::string_view last[3];
-        std::size_t last_start = end;
-        for (int k = 2; k >= 0; --k) {
-            while (end > 0 && is_blank(t[end - 1])) --end;
-            std::size_t start = end;
-            while (start > 0 && !is_blank(t[start - 1])) --start;
-            if (start == end) return std::nullopt;
-            last[k] = t.substr(start, end - start);
-            last_start = start;
-            end = start;
-        }
-        std::size_t first_start = 0;
-        while (first_start < last_start && is_blank(t[first_start])) ++first_start;
-        std::size_t first_end = first_start;
-        while (first_end < last_start && !is_blank(t[first_end])) ++first_end;
-        if (first_end == first_start || first_end >= last_start) return std::nullopt;
-        std::optional<long> file_num = to_long(t.substr(first_start, first_end - first_start));
-        std::optional<long> code = to_long(last[0]);
-        std::optional<long> point = to_long(last[1]);
-        std::optional<long> tag = to_long(last[2]);
-        if (!file_num || !code || !point || !tag) return std::nullopt;
-
-        Reference ref{line.number, *file_num, 0, rtrim(t.substr(first_end + 1, last_start - first_end - 1))};
+        std::optional<tx3::ReferenceLine> parsed = tx3::parse_reference_line(line.text);
+        if (!parsed) return std::nullopt;
+        const long code = parsed->code;
+        Reference ref{line.number, parsed->file_num, 0, std::move(parsed->name)};
         if (ref.name.size() > 8) {
             fault(line.number, "sub-part name " + quoted(ref.name) + " is longer than 8 characters");
         }
-        if (*code > kSubPartCodeLow && (*code - kSubPartCodeLow) % 65536 == 0) {
-            ref.sub_num = (*code - kSubPartCodeLow) / 65536;
+        if (std::optional<long> sub_num = tx3::sub_num_of_code(code)) {
+            ref.sub_num = *sub_num;
         } else {
-            fault(line.number, "third value " + std::to_string(*code) + " is not sub-part number * 65536 + 3");
+            fault(line.number, "third value " + std::to_string(code) + " is not sub-part number * 65536 + 3");
         }
-        check_point_number(line.number, *point, points, "of a sub-part insertion point");
-        if (*tag != kReferenceTag) {
-            fault(line.number, "last value of a sub-part reference is " + std::to_string(*tag) + "; it must be 257");
+        check_point_number(line.number, parsed->point, points, "of a sub-part insertion point");
+        if (parsed->tag != tx3::kReferenceTag) {
+            fault(line.number,
+                  "last value of a sub-part reference is " + std::to_string(parsed->tag) + "; it must be 257");
         }
         return ref;
     }
