@@ -26,7 +26,7 @@ constexpr char kDigitPairs[] =
 
 // The 20-character field of "%20.6E" for the digits d.dddddd (1000000 to
 // 9999999) and a decimal exponent of at most two digits.
-char* put_digits_e20_6(char* buffer, bool negative, uint32_t digits, int e) {
+[[gnu::always_inline]] inline char* put_digits_e20_6(char* buffer, bool negative, uint32_t digits, int e) {
     // Blanks first. "d.ddddddE+dd" is 12 characters.
     std::memcpy(buffer, "        ", 8);
     if (negative) buffer[7] = '-';
