@@ -2,6 +2,7 @@
 // number formatting of the TX3 writer.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -15,7 +16,8 @@
 
 namespace {
 
-std::string sample_groups(std::size_t entities) {
+// LINE entities of 6-decimal coordinates; with `crlf` every line ends in CR LF.
+std::string sample_groups(std::size_t entities, bool crlf = false) {
     std::string text = "  0\nSECTION\n  2\nENTITIES\n";
     std::mt19937_64 rng(7);
     std::uniform_real_distribution<double> coord(-1000.0, 1000.0);
@@ -28,11 +30,19 @@ std::string sample_groups(std::size_t entities) {
         }
     }
     text += "  0\nENDSEC\n  0\nEOF\n";
-    return text;
+    if (!crlf) return text;
+    std::string with_cr;
+    with_cr.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        if (c == '\n') with_cr += '\r';
+        with_cr += c;
+    }
+    return with_cr;
 }
 
+// Arg 1: CR LF line ends, which the line scanner drops as it reads.
 void BM_ReadGroups(benchmark::State& state) {
-    const std::string text = sample_groups(20000);
+    const std::string text = sample_groups(20000, state.range(0) == 1);
     for (auto _ : state) {
         tarnex::GroupReader reader(text);
         tarnex::dxf_group g;
@@ -42,7 +52,7 @@ void BM_ReadGroups(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(static_cast<std::size_t>(state.iterations()) * text.size()));
 }
-BENCHMARK(BM_ReadGroups);
+BENCHMARK(BM_ReadGroups)->Arg(0)->Arg(1);
 
 void BM_AddPoint(benchmark::State& state) {
     const double tolerance = state.range(0) == 0 ? 0.0 : state.range(0) < 0 ? -1.0 : 0.01;
@@ -68,11 +78,15 @@ void BM_AddPoint(benchmark::State& state) {
 }
 BENCHMARK(BM_AddPoint)->Arg(-1)->Arg(0)->Arg(1);
 
+// Arg 0: coordinates of up to 7 digits; Arg 1: of 15 or more digits.
 void BM_FormatPointLine(benchmark::State& state) {
     std::mt19937_64 rng(3);
     std::uniform_real_distribution<double> coord(-1e4, 1e4);
     std::vector<double> values(3000);
-    for (double& v : values) v = coord(rng);
+    for (double& v : values) {
+        v = coord(rng);
+        if (state.range(0) == 0) v = std::round(v * 1000.0) / 1000.0;
+    }
     std::string out;
     for (auto _ : state) {
         out.clear();
@@ -81,6 +95,29 @@ void BM_FormatPointLine(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(static_cast<std::size_t>(state.iterations()) * values.size()));
 }
-BENCHMARK(BM_FormatPointLine);
+BENCHMARK(BM_FormatPointLine)->Arg(0)->Arg(1);
+
+// The status line of many entities as the terminal filter takes it, settled
+// as often as a terminal is updated.
+void BM_TerminalFilter(benchmark::State& state) {
+    tarnex::MemoryConsole console;
+    tarnex::AllocBudget budget;
+    tarnex::StatusLine status(console, budget);
+    const char* const texts[] = {"Line", "Plane", "Circle", "Polyline", "curve", "WALLS"};
+    for (int i = 0; i < 100000; ++i) status.message(texts[i % 7 % 6]);
+    const std::string& stream = console.err_text();
+    std::string out;
+    for (auto _ : state) {
+        tarnex::TerminalFilter filter;
+        out.clear();
+        for (std::size_t at = 0; at < stream.size(); at += 4096) {
+            filter.write(std::string_view(stream).substr(at, 4096), out);
+            filter.settle(out);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.size()));
+}
+BENCHMARK(BM_TerminalFilter);
 
 }  // namespace

@@ -94,8 +94,8 @@ inline uint64_t bytes_equal(uint64_t word, uint64_t pattern) {
 inline uint64_t line_feeds(uint64_t word) { return bytes_equal(word, 0x0A0A0A0A0A0A0A0AULL); }
 constexpr uint64_t kCarriageReturns = 0x0D0D0D0D0D0D0D0DULL;
 
-// The low n bytes of a word, n below 8.
-inline uint64_t low_bytes(std::size_t n) { return (uint64_t{1} << (8 * n)) - 1; }
+// The low n bytes of a word, n from 1 to 8.
+inline uint64_t low_bytes(std::size_t n) { return ~uint64_t{0} >> (64 - 8 * n); }
 
 }  // namespace
 
@@ -239,42 +239,53 @@ std::string_view GroupReader::drop_cr(const char* begin, std::size_t length, cha
 
 [[gnu::always_inline]] inline bool GroupReader::short_group(std::size_t pos, std::string_view& code_line,
                                                             std::string_view& value_line, std::size_t& after) const {
-    // Both line feeds lie in the input itself, within its next kShortGroup bytes.
+    // Both line feeds lie in the input itself, within its next kShortGroup
+    // bytes, and the code line within the first word.
+    static_assert(kShortGroup == 32);
     if (has_nul_ || size_ - pos < kShortGroup) return false;
-    constexpr std::size_t kWords = kShortGroup / 8;
     const char* p = base_ + pos;
-    uint64_t words[kWords];
-    std::size_t line_ends[2];
-    std::size_t found = 0;
-    std::size_t k = 0;
-    for (; k < kWords; ++k) {
-        std::memcpy(&words[k], p + 8 * k, sizeof words[k]);
-        for (uint64_t lf = line_feeds(words[k]); lf != 0 && found < 2; lf &= lf - 1)
-            line_ends[found++] = 8 * k + static_cast<std::size_t>(std::countr_zero(lf)) / 8;
-        if (found == 2) break;
+    auto word_at = [p](std::size_t k) {
+        uint64_t w;
+        std::memcpy(&w, p + 8 * k, sizeof w);
+        return w;
+    };
+    const uint64_t first = line_feeds(word_at(0));
+    if (first == 0) return false;
+    const std::size_t code_end = static_cast<std::size_t>(std::countr_zero(first)) / 8;
+    std::size_t value_end;
+    if (const uint64_t rest = first & (first - 1)) {
+        value_end = static_cast<std::size_t>(std::countr_zero(rest)) / 8;
+    } else {
+        std::size_t k = 1;
+        uint64_t later = 0;
+        for (; k < kShortGroup / 8; ++k)
+            if ((later = line_feeds(word_at(k))) != 0) break;
+        if (later == 0) return false;
+        value_end = 8 * k + static_cast<std::size_t>(std::countr_zero(later)) / 8;
     }
-    if (found < 2) return false;
-    const std::size_t code_end = line_ends[0];
-    const std::size_t value_end = line_ends[1];
     std::size_t code_length = code_end;
     std::size_t value_length = value_end - code_end - 1;
     if (has_cr_) {
         // A CR byte right before a line feed is dropped; a group with any
-        // other CR byte goes the long way.
-        uint64_t cr[kWords] = {};
-        for (std::size_t w = 0; w <= k; ++w) cr[w] = bytes_equal(words[w], kCarriageReturns);
-        cr[k] &= low_bytes(value_end % 8);
-        auto take_cr = [&cr](std::size_t at) {
-            const uint64_t bit = uint64_t{0x80} << (8 * (at % 8));
-            if ((cr[at / 8] & bit) == 0) return false;
-            cr[at / 8] &= ~bit;
-            return true;
-        };
-        if (value_length > 0 && take_cr(value_end - 1)) --value_length;
-        if (code_length > 0 && take_cr(code_end - 1)) --code_length;
-        uint64_t left = 0;
-        for (std::size_t w = 0; w <= k; ++w) left |= cr[w];
-        if (left != 0) return false;
+        // other CR byte before its second line feed goes the long way.
+        const std::size_t last = value_end - 1;  // the byte before the second line feed
+        bool code_cr = false, value_cr = false, other_cr = false;
+        for (std::size_t k = 0; k <= last / 8; ++k) {
+            uint64_t cr = bytes_equal(word_at(k), kCarriageReturns);
+            if (k == last / 8) cr &= low_bytes(last % 8 + 1);
+            for (; cr != 0; cr &= cr - 1) {
+                const std::size_t at = 8 * k + static_cast<std::size_t>(std::countr_zero(cr)) / 8;
+                if (at == last && value_length > 0)
+                    value_cr = true;
+                else if (at + 1 == code_end)
+                    code_cr = true;
+                else
+                    other_cr = true;
+            }
+        }
+        if (other_cr) return false;
+        code_length -= code_cr ? 1 : 0;
+        value_length -= value_cr ? 1 : 0;
     }
     code_line = std::string_view(p, code_length);
     value_line = std::string_view(p + code_end + 1, value_length);

@@ -124,8 +124,9 @@ private:
     enum class LinesOutcome { kGroup, kBadCode, kNoValue, kEnd };
     LinesOutcome read_group_lines(std::size_t& pos, std::string_view& code_line, std::string_view& value_line,
                                   int16_t& code);
-    // The usual group: both lines end within the kShortGroup bytes at `pos`
-    // of an input without NUL bytes. False for any other group.
+    // The usual group: the code line ends within 8 bytes at `pos`, the value
+    // line within kShortGroup, in an input without NUL bytes. False for any
+    // other group.
     static constexpr std::size_t kShortGroup = 32;
     bool short_group(std::size_t pos, std::string_view& code_line, std::string_view& value_line,
                      std::size_t& after) const;

@@ -24,6 +24,26 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The 20-character field of "%20.6E" for the digits d.dddddd (1000000 to
+// 9999999) and a decimal exponent of at most two digits.
+[[gnu::always_inline]] inline char* put_digits_e20_6(char* buffer, bool negative, uint32_t digits, int e) {
+    // Blanks first. "d.ddddddE+dd" is 12 characters.
+    std::memcpy(buffer, "        ", 8);
+    if (negative) buffer[7] = '-';
+    char* p = buffer + 8;
+    const uint32_t lead = digits / 1000000;
+    const uint32_t rest = digits - lead * 1000000;
+    p[0] = static_cast<char>('0' + lead);
+    p[1] = '.';
+    std::memcpy(p + 2, kDigitPairs + 2 * (rest / 10000), 2);
+    std::memcpy(p + 4, kDigitPairs + 2 * (rest / 100 % 100), 2);
+    std::memcpy(p + 6, kDigitPairs + 2 * (rest % 100), 2);
+    p[8] = 'E';
+    p[9] = e < 0 ? '-' : '+';
+    std::memcpy(p + 10, kDigitPairs + 2 * (e < 0 ? -e : e), 2);
+    return p + 12;
+}
+
 // "%20.6E" of a value that is the nearest double to a decimal of at most 7
 // significant digits, the usual kind of drawing coordinate: those digits are
 // then exactly what rounding to 7 digits gives. Nothing for any other value.
@@ -47,22 +67,47 @@ char* put_short_decimal_e20_6(char* buffer, double value) {
     const int shift = 6 - e;
     const double back = shift >= 0 ? digits / kPow10[shift] : digits * kPow10[-shift];
     if (back != magnitude) return nullptr;
-    // The whole 20-character field, blanks first. "d.ddddddE+dd" is 12
-    // characters, the exponent here always two digits.
-    std::memcpy(buffer, "        ", 8);
-    if (value < 0) buffer[7] = '-';
-    char* p = buffer + 8;
-    const uint32_t lead = digits / 1000000;
-    const uint32_t rest = digits - lead * 1000000;
-    p[0] = static_cast<char>('0' + lead);
-    p[1] = '.';
-    std::memcpy(p + 2, kDigitPairs + 2 * (rest / 10000), 2);
-    std::memcpy(p + 4, kDigitPairs + 2 * (rest / 100 % 100), 2);
-    std::memcpy(p + 6, kDigitPairs + 2 * (rest % 100), 2);
-    p[8] = 'E';
-    p[9] = e < 0 ? '-' : '+';
-    std::memcpy(p + 10, kDigitPairs + 2 * (e < 0 ? -e : e), 2);
-    return p + 12;
+    return put_digits_e20_6(buffer, value < 0, digits, e);
+}
+
+// "%20.6E" of a value from 1e-5 to below 1e15, any number of digits: the value
+// is m * 2^-s exactly, and its 7 digits are m * 10^k / 2^s (or m / (10^-k *
+// 2^s)) rounded in integers, a tie to the even digit as printf rounds it.
+// Nothing for a value outside that range.
+char* put_exact_e20_6(char* buffer, double value) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-5 && magnitude < 1e15)) return nullptr;
+    __extension__ using Wide = unsigned __int128;
+    constexpr uint64_t kPow10Int[] = {1,        10,        100,        1000,        10000,        100000,       1000000,
+                                      10000000, 100000000, 1000000000, 10000000000, 100000000000, 1000000000000};
+    const uint64_t bits = std::bit_cast<uint64_t>(magnitude);
+    const int biased = static_cast<int>(bits >> 52);
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int s = 1075 - biased;              // 3 to 70 in this range
+    int e = ((biased - 1023) * 78913) >> 18;  // floor(log10), or one too low
+    for (int attempt = 0; attempt < 2; ++attempt, ++e) {
+        const int k = 6 - e;
+        uint64_t digits;
+        bool up;
+        if (k >= 0) {
+            const Wide n = static_cast<Wide>(m) * kPow10Int[k];
+            const Wide rest = n & ((Wide{1} << s) - 1);
+            const Wide half = Wide{1} << (s - 1);
+            digits = static_cast<uint64_t>(n >> s);
+            up = rest > half || (rest == half && (digits & 1) != 0);
+        } else {
+            const uint64_t d = kPow10Int[-k] << s;
+            digits = m / d;
+            const uint64_t rest = m % d;
+            up = rest > d - rest || (rest == d - rest && (digits & 1) != 0);
+        }
+        digits += up ? 1 : 0;
+        if (digits < 10000000) {
+            if (digits < 1000000) return nullptr;
+            return put_digits_e20_6(buffer, value < 0, static_cast<uint32_t>(digits), e);
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -108,6 +153,7 @@ void append_int(std::string& out, int64_t value, int width) {
 
 char* put_e20_6(char* p, double value) {
     if (char* end = put_short_decimal_e20_6(p, value)) return end;
+    if (char* end = put_exact_e20_6(p, value)) return end;
     char buffer[kMaxField];
     int length;
     if (!std::isfinite(value)) {

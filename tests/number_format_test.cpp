@@ -21,6 +21,7 @@ std::string printf_of(const char* format, double v) {
 }
 
 std::vector<double> values_to_try() {
+    std::uniform_int_distribution<uint64_t> bits_of;
     std::vector<double> values = {0.0,
                                   -0.0,
                                   1.5,
@@ -76,6 +77,24 @@ std::vector<double> values_to_try() {
                      9.999999e28,  1e29,        5e-17,     1234567.0, 12345678.0, 1e-15,        9.999999e-16,
                      1.000001e-15, 9.999999e27, 9999999.0, 9999999.5, 99999995.0, 0.99999995})
         values.push_back(v), values.push_back(-v);
+    // Coordinates of many digits, as survey drawings write them, from 1e-5 to
+    // 1e15, and exact ties at the seventh digit (x.5 for 7-digit integers,
+    // 8-digit integers ending in 5).
+    std::uniform_real_distribution<double> span(-5.0, 15.0);
+    for (int i = 0; i < 30000; ++i) {
+        const double v = std::pow(10.0, span(rng)) * (unit(rng) < 0 ? -1 : 1);
+        values.push_back(v);
+        values.push_back(std::stod(printf_of("%.15g", v)));
+        values.push_back(std::stod(printf_of("%.17g", v)));
+    }
+    for (int i = 0; i < 3000; ++i) {
+        const double seven = 1000000 + static_cast<double>(bits_of(rng) % 9000000);
+        values.push_back(seven + 0.5);
+        values.push_back(seven * 10 + 5);
+        values.push_back((seven + 0.5) / 1024);
+    }
+    for (double v : {1e-5, 1e15, 999999999999999.9, 99999995.0, 1.5e-5, 0.1234565, 1048576.5, 9999999.5e7})
+        values.push_back(v), values.push_back(std::nextafter(v, 0.0));
     std::uniform_int_distribution<uint64_t> bits;
     for (int i = 0; i < 5000; ++i) {
         uint64_t b = bits(rng);
