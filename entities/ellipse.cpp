@@ -20,9 +20,24 @@ constexpr double kSteps = 64.0;  // lines per turn of the parameter
 
 double dot(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-// The circle of a ratio 1, as the circle converter stores it: centre and
-// start of the major axis taken into the plane of the normal, the parameters
-// turned into angles from the plane's x axis.
+// The unit normal; a direction of no length stands for the drawing's own.
+Point3 unit_normal(const EntityPlane& plane) {
+    const double length = std::sqrt(plane.nx * plane.nx + plane.ny * plane.ny + plane.nz * plane.nz);
+    if (length == 0.0) return {0.0, 0.0, 1.0};
+    return {plane.nx / length, plane.ny / length, plane.nz / length};
+}
+
+// The minor axis: the unit normal crossed with the major axis, times the ratio.
+Point3 minor_axis(const EntityPlane& plane, const Point3& major, double ratio) {
+    const Point3 n = unit_normal(plane);
+    return {ratio * (n.y * major.z - n.z * major.y), ratio * (n.z * major.x - n.x * major.z),
+            ratio * (n.x * major.y - n.y * major.x)};
+}
+
+// The circle of a ratio 1, as the circle converter stores it: the centre
+// taken into the plane of the normal, the ends of an arc turned into angles
+// from the plane's x axis. Where that plane's axes turn the other way round
+// the normal, the arc runs from the end to the start.
 int16_t store_circle(Conversion& cx, const EntityPlane& plane, const Point3& centre, const Point3& major, double start,
                      double end, bool full) {
     const double radius = std::sqrt(dot(major, major));
@@ -34,14 +49,23 @@ int16_t store_circle(Conversion& cx, const EntityPlane& plane, const Point3& cen
     axes.offset = {};
     const Point3 ex = axes.place(1.0, 0.0, 0.0), ey = axes.place(0.0, 1.0, 0.0), ez = axes.place(0.0, 0.0, 1.0);
     const double cx0 = dot(centre, ex), cy0 = dot(centre, ey), cz0 = dot(centre, ez);
-    const double axis = std::atan2(dot(major, ey), dot(major, ex));
+    const Point3 minor = minor_axis(plane, major, 1.0);
+    auto angle = [&](double t) {
+        const Point3 u = {std::cos(t) * major.x + std::sin(t) * minor.x, std::cos(t) * major.y + std::sin(t) * minor.y,
+                          std::cos(t) * major.z + std::sin(t) * minor.z};
+        return std::atan2(dot(u, ey), dot(u, ex));
+    };
+    const Point3 n = unit_normal(plane);
+    const bool turned =
+        (ex.y * ey.z - ex.z * ey.y) * n.x + (ex.z * ey.x - ex.x * ey.z) * n.y + (ex.x * ey.y - ex.y * ey.x) * n.z < 0.0;
+    const double a0 = angle(turned ? end : start), a1 = angle(turned ? start : end);
     Point3 a, b;
     if (full) {
         a = plane.place(cx0 + radius, cy0, cz0);
         b = plane.place(cx0, cy0 - radius, cz0);
     } else {
-        a = plane.place(cx0 + radius * std::cos(axis + start), cy0 + radius * std::sin(axis + start), cz0);
-        b = plane.place(cx0 + radius * std::cos(axis + end), cy0 + radius * std::sin(axis + end), cz0);
+        a = plane.place(cx0 + radius * std::cos(a0), cy0 + radius * std::sin(a0), cz0);
+        b = plane.place(cx0 + radius * std::cos(a1), cy0 + radius * std::sin(a1), cz0);
     }
     const Point3 c = plane.place(cx0, cy0, cz0);
     PartModel& m = cx.model;
@@ -85,15 +109,7 @@ int16_t dxf_ellipse(Conversion& cx, double x_offset, double y_offset, double z_o
     const bool full = start == end || std::fabs(end - start - kTurn) <= 1e-9;
     if (ratio == 1.0) return store_circle(cx, plane, centre, major, start, end, full);
 
-    // The minor axis: the unit normal crossed with the major axis, times the ratio.
-    double nx = plane.nx, ny = plane.ny, nz = plane.nz;
-    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-    if (length == 0.0)
-        nx = 0.0, ny = 0.0, nz = 1.0;
-    else
-        nx /= length, ny /= length, nz /= length;
-    const Point3 minor = {ratio * (ny * major.z - nz * major.y), ratio * (nz * major.x - nx * major.z),
-                          ratio * (nx * major.y - ny * major.x)};
+    const Point3 minor = minor_axis(plane, major, ratio);
     auto at = [&](double t) {
         const double c = std::cos(t), s = std::sin(t);
         return Point3{centre.x + c * major.x + s * minor.x + x_offset, centre.y + c * major.y + s * minor.y + y_offset,

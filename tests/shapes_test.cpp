@@ -208,6 +208,32 @@ TEST(Ellipse, RatioOneIsACircleOrArc) {
     EXPECT_EQ(section(tx3_of(zero), 0, "POINTS"), (Lines{"**** POINTS     1", point_line(0, 0, 0)}));
 }
 
+// The coordinates of point `number` (from 1) of the part "DATABASE".
+std::vector<double> coordinates(const std::string& tx3, std::size_t number) {
+    const std::string line = section(tx3, 0, "POINTS").at(number);
+    return {std::stod(line.substr(1, 20)), std::stod(line.substr(21, 20)), std::stod(line.substr(41, 20))};
+}
+
+// With normal (0.6, 0, -0.8) the plane's axes turn the other way round the
+// normal: the arc from parameter 0 to a quarter turn, which runs from (0, 3, 0)
+// to (2.4, 0, 1.8) round the normal, is stored from its end to its start.
+TEST(Ellipse, RatioOneArcInAPlaneTurnedTheOtherWay) {
+    const std::string tx3 = tx3_of(convert_extended(entities_only({{0, "ELLIPSE"},
+                                                                   {11, "0"},
+                                                                   {21, "3"},
+                                                                   {31, "0"},
+                                                                   {40, "1"},
+                                                                   {41, "0"},
+                                                                   {42, "1.5707963267948966"},
+                                                                   {210, "0.6"},
+                                                                   {220, "0"},
+                                                                   {230, "-0.8"}})));
+    EXPECT_EQ(section(tx3, 0, "CIRCLE"), (Lines{"**** CIRCLE     1", circle_line(1, 2, 3, 3, 2)}));
+    const std::vector<std::vector<double>> want = {{0, 0, 0}, {2.4, 0, 1.8}, {0, 3, 0}};
+    for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(coordinates(tx3, k + 1)[i], want[k][i], 1e-12) << k << i;
+}
+
 TEST(Ellipse, OtherRatiosAreLinesAlongIt) {
     const Groups base = {{0, "ELLIPSE"}, {10, "10"}, {20, "20"}, {30, "0"},
                          {11, "4"},      {21, "0"},  {31, "0"},  {40, "0.5"}};
