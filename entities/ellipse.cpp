@@ -20,11 +20,15 @@ constexpr double kSteps = 64.0;  // lines per turn of the parameter
 
 double dot(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-// The unit normal; a direction of no length stands for the drawing's own.
+// The unit normal; a direction of no length stands for the drawing's own. It
+// is first divided by its largest component, so that its squared length
+// neither underflows nor overflows.
 Point3 unit_normal(const EntityPlane& plane) {
-    const double length = std::sqrt(plane.nx * plane.nx + plane.ny * plane.ny + plane.nz * plane.nz);
-    if (length == 0.0) return {0.0, 0.0, 1.0};
-    return {plane.nx / length, plane.ny / length, plane.nz / length};
+    const double largest = std::max({std::fabs(plane.nx), std::fabs(plane.ny), std::fabs(plane.nz)});
+    if (largest == 0.0) return {0.0, 0.0, 1.0};
+    const Point3 n = {plane.nx / largest, plane.ny / largest, plane.nz / largest};
+    const double length = std::sqrt(dot(n, n));
+    return {n.x / length, n.y / length, n.z / length};
 }
 
 // The minor axis: the unit normal crossed with the major axis, times the ratio.
