@@ -1,5 +1,6 @@
 // libFuzzer target: a whole conversion in memory on the fuzzer's bytes. The
-// first byte picks the options (tolerance, symbol file), the rest is the drawing.
+// first byte picks the options (tolerance, symbol file, "--extended"), the rest
+// is the drawing.
 //
 // Every run that completes has its TX3 files checked by the TX3 checker; a
 // fault aborts, unless the drawing itself explains it by one of these rules:
@@ -81,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char* const kTolerances[] = {"0", "0.5", "-1", "1e-300"};
     if (selector & 0x04) args.insert(args.end(), {"-t", kTolerances[selector & 0x03]});
     if (selector & 0x08) args.insert(args.end(), {"-s", "font.dt3"});
+    if (selector & 0x10) args.push_back("--extended");
     args.push_back("IN.DXF");
 
     tarnex::MemoryFileSystem fs;

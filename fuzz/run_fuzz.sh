@@ -24,7 +24,7 @@ rm -f "$seeds"/seed_*
 i=0
 for f in "$root"/examples/*.dxf "$root"/../shared/corpus/*.dxf; do
   [ -f "$f" ] || continue
-  for sel in '\x00' '\x0c'; do
+  for sel in '\x00' '\x0c' '\x1c'; do
     { printf "$sel"; cat "$f"; } > "$seeds/seed_$i"
     i=$((i + 1))
   done
