@@ -216,7 +216,8 @@ TEST(Tx3View, NonFiniteCoordinatesAreLeftOut) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err,
               "tx3view: 2 elements smaller than half a pixel left out, 0 merged with others on the same pixels\n");
-    EXPECT_NE(r.files["OUT.svg"].find("<path stroke=\"#ff0000\" d=\"M16 483.2L1184 483.2M16 16L16 483.2\"/>"), std::string::npos)
+    EXPECT_NE(r.files["OUT.svg"].find("<path stroke=\"#ff0000\" d=\"M16 483.2L1184 483.2M16 16L16 483.2\"/>"),
+              std::string::npos)
         << r.files["OUT.svg"];
 }
 
