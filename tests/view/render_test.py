@@ -139,7 +139,7 @@ def check_html(tx3view, work):
     browser = shutil.which("chromium") or shutil.which("chromium-browser")
     assert browser, "chromium is not installed"
     args = [browser, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-            "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile, "--enable-logging=stderr",
+            "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile, "--enable-logging=stderr", "--log-level=0",
             "--hide-scrollbars", "--window-size=1200,1400", "--screenshot=" + shot, "file://" + page]
     if os.geteuid() == 0:
         args.insert(1, "--no-sandbox")
@@ -147,8 +147,11 @@ def check_html(tx3view, work):
     failed = []
     if run.returncode != 0 or not os.path.exists(shot):
         return ["chromium failed (status %d): %s" % (run.returncode, run.stderr[-2000:])]
+    # At log level 0 the page's console messages and errors come out as
+    # "INFO:CONSOLE" lines; the browser's own complaints about the machine
+    # (no D-Bus, no GPU) are not the page's.
     for line in run.stderr.splitlines():
-        if "CONSOLE" in line or "Uncaught" in line or "Failed to load" in line or "Not allowed to load" in line:
+        if ":CONSOLE" in line or "Uncaught" in line or "Not allowed to load" in line:
             failed.append("browser reported: " + line)
     width, height, rows = read_png(shot)
     # Four views of 600 x 600 in two columns, each with a 24-pixel caption below.
