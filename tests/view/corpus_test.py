@@ -22,6 +22,7 @@ import xml.etree.ElementTree as ElementTree
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 HEADER = re.compile(rb"^\*\*\*\* (POINTS|SUBPAR|LINES|CIRCLE|PLANES|CURVES) *(-?\d+)\r?$", re.M)
+SKIPPED = 77  # the exit status ctest takes for a skipped test
 KEYS = {b"POINTS": "points", b"LINES": "lines", b"CIRCLE": "circles", b"PLANES": "faces", b"CURVES": "curves",
         b"SUBPAR": "references"}
 
@@ -94,11 +95,13 @@ def check_drawing(tools, drawing, modifiers, work):
 
 def main():
     tools = [os.path.abspath(t) for t in sys.argv[1:5]]
-    corpus = sys.argv[5] if len(sys.argv) > 5 else os.path.join(ROOT, "..", "shared", "corpus")
+    corpus = sys.argv[5] if len(sys.argv) > 5 else os.environ.get(
+        "TARNEX_CORPUS", os.path.join(ROOT, "..", "shared", "corpus"))
+    if not os.path.isdir(corpus):
+        # A missing corpus is a visible skip, and a failure under CI.
+        print("corpus_test: corpus folder %s not found (set TARNEX_CORPUS)" % corpus, file=sys.stderr)
+        return 1 if os.environ.get("CI") else SKIPPED
     drawings = sorted(glob.glob(os.path.join(corpus, "*.dxf"))) + sorted(glob.glob(os.path.join(ROOT, "examples", "*.dxf")))
-    if not drawings:
-        print("corpus_test: no drawings in %s" % corpus, file=sys.stderr)
-        return 1
     faults, converted = [], 0
     with tempfile.TemporaryDirectory() as work:
         for drawing in drawings:
