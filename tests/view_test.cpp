@@ -76,11 +76,11 @@ TEST(Tx3View, SubPartFileFoundBesideTheFirstOrAmongThoseGiven) {
     ToolResult given = run_tool(view::tx3view, {{"a/FIX.TX3", fixture("FIX.TX3")}, {"b/WING.TX3", fixture("WING.TX3")}},
                                 {"a/FIX.TX3", "b/WING.TX3", "--width", "632"});
     EXPECT_EQ(given.out, fixture("fixture.svg"));
-    // Not there: the wing is missing from the picture, nothing else changes.
+    // Not there: the reference is drawn as a symbol cell with its name.
     ToolResult alone = run_tool(view::tx3view, {{"FIX.TX3", fixture("FIX.TX3")}}, {"FIX.TX3", "--width", "632"});
     EXPECT_EQ(alone.status, 0);
-    EXPECT_EQ(alone.out.find("M541 116L541 16"), std::string::npos);
-    EXPECT_NE(given.out.find("M541 116L541 16"), std::string::npos);
+    EXPECT_NE(alone.out.find(">WING</text>"), std::string::npos) << alone.out;
+    EXPECT_EQ(given.out.find(">WING</text>"), std::string::npos);
 }
 
 // A malformed line: one line naming the file and the line, status 1, the parts
