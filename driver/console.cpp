@@ -120,10 +120,16 @@ void ProcessConsole::deliver_err() {
 }
 
 void ProcessConsole::err(std::string_view text) {
-    if (terminal_)
+    if (terminal_) {
         filter_.write(text, pending_);
-    else
+        // A line of its own (a heading, an error) stands on the terminal at once.
+        if (text.find('\n') != std::string_view::npos) {
+            deliver_err();
+            return;
+        }
+    } else {
         pending_.append(text);
+    }
     if (pending_.size() >= kErrBufferLimit) {
         deliver_err();
         return;

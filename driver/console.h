@@ -50,7 +50,7 @@ private:
 // in a small buffer that is delivered when it fills, when the last delivery is
 // more than a few hundredths of a second old, before standard output, and on
 // flush. When the error stream is a terminal, what is delivered is what a
-// TerminalFilter makes of it.
+// TerminalFilter makes of it, and every line feed is delivered at once.
 class ProcessConsole final : public Console {
 public:
     ProcessConsole();
