@@ -5,11 +5,11 @@
 # those of tarnex run by hand on the drawing; the table and the failures are
 # compared in full. Then the refusals: drawings that would share an output
 # folder, and wrong command lines.
-#   batch_test.sh TARNEX_BATCH TARNEX CORPUS
+#   batch_test.sh TARNEX_BATCH TARNEX CORPUS   (TARNEX_CORPUS, when set, names the corpus instead)
 set -euo pipefail
 batch="$(realpath "$1")"
 export TARNEX="$(realpath "$2")"
-corpus="$3"
+corpus="${TARNEX_CORPUS:-$3}"  # the corpus folder; TARNEX_CORPUS overrides it as for the other corpus tests
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() {
