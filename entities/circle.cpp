@@ -11,13 +11,20 @@ namespace tarnex {
 void rotate(double x, double y, double z, double& rx, double& ry, double& rz, double nx, double ny, double nz) {
     // A direction too short or too long for its squared length to be a normal
     // double (it underflows or overflows) is first divided by its largest
-    // component's magnitude: the same direction, of a length near 1.
+    // component's magnitude, the same direction of a length from 1 to 2, and
+    // then by that length. Left at the length the division gives, a component
+    // of exactly 1 would pass it on unscaled to the cases below, which take
+    // such a direction for a unit one and would distort the plane.
     if (std::isfinite(nx) && std::isfinite(ny) && std::isfinite(nz) && !std::isnormal(nz * nz + (nx * nx + ny * ny)) &&
         (nx != 0.0 || ny != 0.0 || nz != 0.0)) {
         const double largest = std::max({std::fabs(nx), std::fabs(ny), std::fabs(nz)});
         nx /= largest;
         ny /= largest;
         nz /= largest;
+        const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+        nx /= length;
+        ny /= length;
+        nz /= length;
     }
     const double s = nx * nx + ny * ny;
     if (!(nx == 1.0 || nx == -1.0 || ny == 1.0 || ny == -1.0 || nz == 1.0 || nz == -1.0)) {

@@ -103,11 +103,16 @@ TEST(Rotate, TinyAndHugeDirectionsActAsTheSameDirectionScaled) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Vec r = rotated({1, 2, 3}, c.direction);
-        const Vec expected = rotated({1, 2, 3}, c.same);
+        // `same` is the direction divided by its largest magnitude; scaled to
+        // unit length it must give the very same bytes, and a rotation keeps
+        // the point's distance from the origin.
+        const double length = std::sqrt(c.same.x * c.same.x + c.same.y * c.same.y + c.same.z * c.same.z);
+        const Vec expected = rotated({1, 2, 3}, {c.same.x / length, c.same.y / length, c.same.z / length});
         EXPECT_TRUE(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z));
         EXPECT_EQ(r.x, expected.x);
         EXPECT_EQ(r.y, expected.y);
         EXPECT_EQ(r.z, expected.z);
+        EXPECT_NEAR(std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z), std::sqrt(14.0), 1e-12);
     }
     // Squared lengths that are normal, however near either edge, are used as
     // they are: divided by 0.8 the direction would become the axis case.
