@@ -227,24 +227,34 @@ int Run::convert(const std::string& input_name, const std::string& output_name, 
     BlockDirectory blocks(status_, budget_);
     PartModel model(status_, budget_, settings_);
     Conversion cx{status_, reader, layers, blocks, model, settings_, output};
+    // A file cut short by another process reads as zeros where it was cut:
+    // the run stops after the pass that met it, and nothing is put in place.
+    auto check_input = [&] {
+        if (reader.input_changed())
+            throw FatalError("Error reading " + input_name + ": the file changed while it was read\n");
+    };
 
     status_.newline("Processing layer tables");
     reader.position_table("LAYER");
     layers.process_layers(reader);
+    check_input();
 
     status_.newline("scanning blocks");
     reader.position_file("BLOCKS");
     blocks.remember_blocks(reader);
+    check_input();
 
     status_.newline("Entities section");
     output.write("Part name=\"DATABASE\"\r\n");
     reader.position_file("ENTITIES");
     dxf_part(cx, 0.0, 0.0, 0.0);
     output.part_count = 1;
+    check_input();
 
     status_.newline("Creating blocks");
     reader.position_file("BLOCKS");
     dxf_blocks(cx);
+    check_input();
 
     for (int16_t k = output.part_count; k < kPartsPerFile; ++k) output.write(kEmptyPart);
     output.close();

@@ -107,6 +107,8 @@ public:
 
     // The input up to its end (a 0x1A byte or the last byte), CR bytes and all.
     std::string_view data() const { return std::string_view(base_, size_); }
+    // True when the file read was cut short while it was read.
+    bool input_changed() const { return input_.changed(); }
 
 private:
     // The line at `pos` as a reader stores it (cut to kMaxLine characters and

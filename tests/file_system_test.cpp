@@ -195,6 +195,55 @@ TEST_F(DiskOutput, InputIsMappedOrReadAndReadsToItsLastByte) {
     EXPECT_EQ(empty->bytes(), "");
 }
 
+// A mapped input that another process cuts short: reading it does not end
+// the process, the bytes that are gone read as zeros, and the data tells it
+// changed; a file that grows or is left alone has not changed.
+TEST_F(DiskOutput, MappedInputCutShortReadsZerosAndTellsItChanged) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::string text;
+    for (int i = 0; text.size() < 3 * page + 100; ++i) text += "0\nPOINT\n10\n" + std::to_string(i) + "\n";
+    struct Case {
+        const char* what;
+        std::size_t length;  // the file's length after the cut (or growth)
+        bool changed;
+    };
+    const Case cases[] = {
+        {"cut to nothing", 0, true},
+        {"cut within the first page", 10, true},
+        {"cut at a page boundary", 2 * page, true},
+        {"cut within its last page", 3 * page + 50, true},
+        {"left alone", text.size(), false},
+        {"grown", text.size() + 2 * page, false},
+    };
+    DiskFileSystem fs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        { std::ofstream(path("IN.DXF"), std::ios::binary) << text; }
+        std::optional<InputData> data = fs.read_file(path("IN.DXF"));
+        ASSERT_TRUE(data.has_value());
+        ASSERT_TRUE(data->mapped());
+        std::filesystem::resize_file(path("IN.DXF"), c.length);
+        const std::string_view bytes = data->bytes();
+        ASSERT_EQ(bytes.size(), text.size());
+        // Every byte is read; those past the cut are zeros, those before it stay.
+        const std::size_t kept = std::min(c.length, text.size());
+        EXPECT_EQ(bytes.substr(0, kept), std::string_view(text).substr(0, kept));
+        EXPECT_EQ(bytes.substr(kept), std::string(text.size() - kept, '\0'));
+        EXPECT_EQ(data->changed(), c.changed);
+        // A reader over it reads what a reader of those bytes in memory reads.
+        auto groups = [](GroupReader& reader) {
+            int count = 0;
+            for (dxf_group g; reader.read_group(g) == 1;) ++count;
+            return count;
+        };
+        GroupReader in_memory{std::string(bytes)};
+        GroupReader reader(std::move(*data));
+        EXPECT_EQ(groups(reader), groups(in_memory));
+        EXPECT_EQ(reader.input_changed(), c.changed);
+    }
+    EXPECT_FALSE(InputData(std::string(text)).changed());
+}
+
 // A whole run on a file system too small for its output: the failure is
 // reported naming the file, nothing is left behind, and the status is 1.
 TEST(DiskFull, RunStopsWithStatusOneAndLeavesNoFile) {

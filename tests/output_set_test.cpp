@@ -245,6 +245,61 @@ TEST_F(RunOutputSet, SignalAtARandomPointLeavesTheOldSetOrTheNewOneWhole) {
     EXPECT_GT(stopped_early, 0);
 }
 
+// The input cut short by another process while the run reads it: the run
+// reads its standard error through a pipe that the test drains only after the
+// cut, so the cut falls in the middle of the entities. One error line names
+// the input, the status is 1, and the old set stays with no temporary file.
+TEST_F(RunOutputSet, InputCutShortDuringTheRunEndsItWithOneErrorLine) {
+    std::string dxf = "0\nSECTION\n2\nENTITIES\n";
+    // Types that alternate, so that each entity shows on the status line, and
+    // few distinct points and lines, so that the part never fills.
+    for (int i = 0; dxf.size() < (1u << 20); ++i)
+        dxf += "0\nLINE\n10\n" + std::to_string(i % 1000) + "\n11\n1\n0\nPOINT\n20\n" + std::to_string(i % 1000) + "\n";
+    dxf += "0\nENDSEC\n0\nEOF\n";
+    put(work() / "IN.DXF", dxf);
+    const Files old = {{"IN.TX3", "old"}};
+    restore(work(), "IN.DXF", old);
+
+    int err_pipe[2];
+    ASSERT_EQ(::pipe(err_pipe), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null_fd = ::open("/dev/null", O_RDWR);
+        if (null_fd < 0 || ::dup2(null_fd, 0) < 0 || ::dup2(null_fd, 1) < 0 || ::dup2(err_pipe[1], 2) < 0 ||
+            ::chdir(work().c_str()) != 0)
+            ::_exit(120);
+        ::close(err_pipe[0]);
+        ::close(err_pipe[1]);
+        ::execl(TARNEX_BINARY, "tarnex", "IN.DXF", static_cast<char*>(nullptr));
+        ::_exit(121);
+    }
+    ::close(err_pipe[1]);
+    std::string err;
+    char chunk[4096];
+    bool cut = false;
+    for (;;) {
+        const ssize_t n = ::read(err_pipe[0], chunk, sizeof chunk);
+        if (n <= 0) break;
+        err.append(chunk, static_cast<std::size_t>(n));
+        if (!cut && err.find("Entities section\n") != std::string::npos) {
+            fs::resize_file(work() / "IN.DXF", dxf.size() / 2);
+            cut = true;
+        }
+    }
+    ::close(err_pipe[0]);
+    const int status = wait_for(pid);
+    ASSERT_TRUE(cut) << err;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::string message = "\nError reading IN.DXF: the file changed while it was read\n";
+    ASSERT_GE(err.size(), message.size());
+    EXPECT_EQ(err.substr(err.size() - message.size()), message);
+    EXPECT_EQ(err.find("ERROR"), std::string::npos);
+    EXPECT_EQ(err.find("Creating blocks"), std::string::npos);  // the run stopped after the entities
+    int temporaries = -1;
+    EXPECT_EQ(files_in(work(), "IN.DXF", &temporaries), old);
+    EXPECT_EQ(temporaries, 0);
+}
+
 TEST_F(RunOutputSet, ReaderOfTheStatusLineGoneEndsTheRunBySigpipe) {
     put(work() / "IN.DXF", blocks_drawing(300, 25));
     const Files old = {{"IN.TX3", "old"}, {"IN1.TX3", "old 1"}};
