@@ -8,7 +8,9 @@
 //
 // On disk a temporary file lies beside its final name and is called
 // ".NAME.tarnex-XXXXXX" (NAME the final file name, six random letters or
-// digits); only a killed run (SIGKILL) can leave such files behind.
+// digits); only a killed run (SIGKILL) can leave such files behind. A final
+// name that is a symbolic link stays a link: the file is put in place at the
+// end of its chain of links, the temporary file beside it.
 #pragma once
 
 #include <map>

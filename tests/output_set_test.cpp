@@ -157,6 +157,27 @@ TEST_F(RunOutputSet, ReplacedFilesKeepTheirModeAndAnOlderLongerSetKeepsItsRest) 
     EXPECT_EQ(now.at("IN2.TX3"), "old 2");  // no part of the new set refers to it
 }
 
+// An output name that is a symbolic link into another folder: the run writes
+// the link's target, and the link stays as it was.
+TEST_F(RunOutputSet, SymlinkedOutputIsWrittenAtItsTarget) {
+    put(work() / "IN.DXF", blocks_drawing(100, 2));
+    ASSERT_EQ(run(work(), {"IN.DXF"}), 0) << err();
+    const Files fresh = files_in(work(), "IN.DXF");
+    restore(work(), "IN.DXF", {});
+    fs::create_directories(root_ / "store");
+    put(root_ / "store" / "IN.TX3", "old");
+    fs::create_symlink("../store/IN.TX3", work() / "IN.TX3");
+    ASSERT_EQ(run(work(), {"IN.DXF"}), 0) << err();
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(work() / "IN.TX3")));
+    EXPECT_EQ(fs::read_symlink(work() / "IN.TX3"), "../store/IN.TX3");
+    EXPECT_EQ(slurp(root_ / "store" / "IN.TX3"), fresh.at("IN.TX3"));
+    int temporaries = -1;
+    EXPECT_EQ(files_in(work(), "IN.DXF", &temporaries), fresh);  // the link reads as the new file
+    EXPECT_EQ(temporaries, 0);
+    EXPECT_EQ(files_in(root_ / "store", "", &temporaries).size(), 1u);
+    EXPECT_EQ(temporaries, 0);
+}
+
 // A small file system that the run fills: the file that fails is named and
 // the old set stays as it was, byte for byte, with no temporary file beside it.
 TEST_F(RunOutputSet, FullFileSystemLeavesTheOldSet) {
