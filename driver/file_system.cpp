@@ -178,6 +178,7 @@ public:
     }
 
     OutputFile* create(const std::string& name) override {
+        replace_failure_.clear();
         const std::filesystem::path given(name);
         if (given.filename().empty()) return nullptr;
         const std::filesystem::path final_path = end_of_links(given);
@@ -210,6 +211,7 @@ public:
             }
             if (file == nullptr) {
                 if (error == EEXIST) continue;
+                if (exists && error != 0) replace_failure_ = std::strerror(error);
                 return nullptr;
             }
             if (keep) std::filesystem::permissions(temp, *keep, ec);
@@ -218,6 +220,8 @@ public:
         }
         return nullptr;
     }
+
+    const std::string& replace_failure() const override { return replace_failure_; }
 
     // Each file that is replaced is first given a second name, so that a
     // failed rename can bring back every file replaced before it.
@@ -298,6 +302,7 @@ private:
     TemporaryFiles& temporaries_;
     std::mt19937 pick_;
     std::vector<std::unique_ptr<DiskOutputFile>> files_;
+    std::string replace_failure_;
 };
 
 class MemoryOutputFile final : public OutputFile {
@@ -328,7 +333,12 @@ public:
     explicit MemoryOutputSet(MemoryFileSystem& fs) : fs_(fs) {}
 
     OutputFile* create(const std::string& name) override {
+        replace_failure_.clear();
         if (fs_.unwritable.count(name) != 0) return nullptr;
+        if (auto no_temporary = fs_.no_temporary.find(name); no_temporary != fs_.no_temporary.end()) {
+            if (fs_.files.count(name) != 0) replace_failure_ = no_temporary->second;
+            return nullptr;
+        }
         files_.emplace_back(name, std::make_unique<MemoryOutputFile>(name == fs_.fail_writes_to));
         return files_.back().second.get();
     }
@@ -345,9 +355,12 @@ public:
         return true;
     }
 
+    const std::string& replace_failure() const override { return replace_failure_; }
+
 private:
     MemoryFileSystem& fs_;
     std::vector<std::pair<std::string, std::unique_ptr<MemoryOutputFile>>> files_;
+    std::string replace_failure_;
 };
 
 }  // namespace
