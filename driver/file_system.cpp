@@ -76,12 +76,27 @@ std::string temporary_name(const std::filesystem::path& final_path, std::mt19937
     return (final_path.parent_path() / hidden).string();
 }
 
+// Where a file written to `path` lands: `path` itself, or, when it is a
+// symbolic link, the end of its chain of links (which need not exist yet).
+// Empty for a chain that does not end (a loop), which no open could follow.
+std::filesystem::path end_of_links(std::filesystem::path path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+        if (ec) return {};
+        // A relative target is taken from the link's folder, as the system takes it.
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return {};
+}
+
 // A file written under a temporary name beside its final name. Its stream
 // is unbuffered: the file gathers its own buffer and writes it whole.
 class DiskOutputFile final : public OutputFile {
 public:
-    DiskOutputFile(std::FILE* file, std::string temp_name, std::string final_name)
-        : file_(file), temp_name_(std::move(temp_name)), final_name_(std::move(final_name)) {
+    DiskOutputFile(std::FILE* file, std::string temp_name, std::string final_name, std::string place)
+        : file_(file), temp_name_(std::move(temp_name)), final_name_(std::move(final_name)), place_(std::move(place)) {
         std::setvbuf(file_, nullptr, _IONBF, 0);
         buffer_.reserve(kOutputBuffer);
     }
@@ -123,7 +138,9 @@ public:
 
     bool finished() const { return finished_; }
     const std::string& temp_name() const { return temp_name_; }
+    // The name as given, and the path the file is put in place at.
     const std::string& final_name() const { return final_name_; }
+    const std::string& place() const { return place_; }
 
 private:
     void put(std::string_view data) {
@@ -143,6 +160,7 @@ private:
     std::FILE* file_;
     std::string temp_name_;
     std::string final_name_;
+    std::string place_;
     std::string buffer_;
     bool failed_ = false;
     bool finished_ = false;
@@ -160,15 +178,19 @@ public:
     }
 
     OutputFile* create(const std::string& name) override {
-        const std::filesystem::path final_path(name);
-        if (final_path.filename().empty()) return nullptr;
+        replace_failure_.clear();
+        const std::filesystem::path given(name);
+        if (given.filename().empty()) return nullptr;
+        const std::filesystem::path final_path = end_of_links(given);
+        if (final_path.empty()) return nullptr;
         std::error_code ec;
         if (std::filesystem::is_directory(final_path, ec)) return nullptr;
         // An existing file that may not be written stays untouched, as it would
         // when opened in place; the file that replaces it takes its permissions.
         std::optional<std::filesystem::perms> keep;
-        if (std::filesystem::exists(final_path, ec)) {
-            std::FILE* probe = std::fopen(name.c_str(), "r+b");
+        const bool exists = std::filesystem::exists(final_path, ec);
+        if (exists) {
+            std::FILE* probe = std::fopen(final_path.c_str(), "r+b");
             if (probe == nullptr) return nullptr;
             std::fclose(probe);
             const auto status = std::filesystem::status(final_path, ec);
@@ -188,15 +210,18 @@ public:
                 if (file == nullptr) temporaries_.forget(temp);
             }
             if (file == nullptr) {
-                if (error != EEXIST) return nullptr;
-                continue;
+                if (error == EEXIST) continue;
+                if (exists && error != 0) replace_failure_ = std::strerror(error);
+                return nullptr;
             }
             if (keep) std::filesystem::permissions(temp, *keep, ec);
-            files_.push_back(std::make_unique<DiskOutputFile>(file, temp, name));
+            files_.push_back(std::make_unique<DiskOutputFile>(file, temp, name, final_path.string()));
             return files_.back().get();
         }
         return nullptr;
     }
+
+    const std::string& replace_failure() const override { return replace_failure_; }
 
     // Each file that is replaced is first given a second name, so that a
     // failed rename can bring back every file replaced before it.
@@ -213,12 +238,12 @@ public:
         std::vector<bool> existed(files_.size());
         for (std::size_t i = 0; i < files_.size(); ++i) {
             std::error_code ec;
-            existed[i] = std::filesystem::exists(std::filesystem::symlink_status(files_[i]->final_name(), ec));
-            if (existed[i]) kept[i] = keep_old(files_[i]->final_name());
+            existed[i] = std::filesystem::exists(std::filesystem::symlink_status(files_[i]->place(), ec));
+            if (existed[i]) kept[i] = keep_old(files_[i]->place());
         }
 
         for (std::size_t i = 0; i < files_.size(); ++i) {
-            if (std::rename(files_[i]->temp_name().c_str(), files_[i]->final_name().c_str()) == 0) {
+            if (std::rename(files_[i]->temp_name().c_str(), files_[i]->place().c_str()) == 0) {
                 temporaries_.forget(files_[i]->temp_name());
                 continue;
             }
@@ -242,9 +267,9 @@ private:
             // A file replaced without a second name cannot be brought back;
             // its new content is then left rather than nothing.
             if (!kept[j].empty()) {
-                if (std::rename(kept[j].c_str(), files_[j]->final_name().c_str()) == 0) kept[j].clear();
+                if (std::rename(kept[j].c_str(), files_[j]->place().c_str()) == 0) kept[j].clear();
             } else if (!existed[j]) {
-                ::unlink(files_[j]->final_name().c_str());
+                ::unlink(files_[j]->place().c_str());
             }
         }
         // The files not yet replaced hold their old content under their own names.
@@ -255,11 +280,11 @@ private:
         files_.clear();
     }
 
-    // A second name (a hard link) for the existing file at `final_name`,
-    // empty when the file system cannot give one.
-    std::string keep_old(const std::string& final_name) {
+    // A second name (a hard link) for the existing file at `place`, empty
+    // when the file system cannot give one.
+    std::string keep_old(const std::string& place) {
         std::error_code ec;
-        const std::filesystem::path final_path(final_name);
+        const std::filesystem::path final_path(place);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string name = temporary_name(final_path, pick_);
             std::filesystem::create_hard_link(final_path, name, ec);
@@ -277,6 +302,7 @@ private:
     TemporaryFiles& temporaries_;
     std::mt19937 pick_;
     std::vector<std::unique_ptr<DiskOutputFile>> files_;
+    std::string replace_failure_;
 };
 
 class MemoryOutputFile final : public OutputFile {
@@ -307,7 +333,12 @@ public:
     explicit MemoryOutputSet(MemoryFileSystem& fs) : fs_(fs) {}
 
     OutputFile* create(const std::string& name) override {
+        replace_failure_.clear();
         if (fs_.unwritable.count(name) != 0) return nullptr;
+        if (auto no_temporary = fs_.no_temporary.find(name); no_temporary != fs_.no_temporary.end()) {
+            if (fs_.files.count(name) != 0) replace_failure_ = no_temporary->second;
+            return nullptr;
+        }
         files_.emplace_back(name, std::make_unique<MemoryOutputFile>(name == fs_.fail_writes_to));
         return files_.back().second.get();
     }
@@ -324,9 +355,12 @@ public:
         return true;
     }
 
+    const std::string& replace_failure() const override { return replace_failure_; }
+
 private:
     MemoryFileSystem& fs_;
     std::vector<std::pair<std::string, std::unique_ptr<MemoryOutputFile>>> files_;
+    std::string replace_failure_;
 };
 
 }  // namespace

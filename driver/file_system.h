@@ -8,7 +8,9 @@
 //
 // On disk a temporary file lies beside its final name and is called
 // ".NAME.tarnex-XXXXXX" (NAME the final file name, six random letters or
-// digits); only a killed run (SIGKILL) can leave such files behind.
+// digits); only a killed run (SIGKILL) can leave such files behind. A final
+// name that is a symbolic link stays a link: the file is put in place at the
+// end of its chain of links, the temporary file beside it.
 #pragma once
 
 #include <map>
@@ -41,6 +43,11 @@ public:
     // A new file of the set under a temporary name, owned by the set, or
     // nullptr when it cannot be created.
     virtual OutputFile* create(const std::string& name) = 0;
+    // After create() returned nullptr for an existing file that could be
+    // written in place: why no temporary file could be made beside it (the
+    // system's reason, such as "Permission denied"). Empty after any other
+    // failure.
+    virtual const std::string& replace_failure() const = 0;
     // Puts every file of the set in place, all of them finished. On failure
     // returns false with the name of the file that failed and the reason;
     // every final name then holds what it held before.
@@ -85,12 +92,15 @@ private:
 };
 
 // Files kept in memory. Names are compared exactly. Outputs named in
-// `unwritable` cannot be created; `fail_writes_to` makes every write to that
-// output fail.
+// `unwritable` cannot be created; outputs named in `no_temporary` cannot be
+// created either, and when they exist in `files` the reason given is the
+// create failure (a folder that may not be written); `fail_writes_to` makes
+// every write to that output fail.
 class MemoryFileSystem final : public FileSystem {
 public:
     std::map<std::string, std::string> files;
     std::map<std::string, bool> unwritable;
+    std::map<std::string, std::string> no_temporary;
     std::string fail_writes_to;
 
     std::optional<InputData> read_file(const std::string& name) override;

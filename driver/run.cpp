@@ -219,7 +219,10 @@ std::optional<InputData> Run::read_input(std::string& input_name, bool dxf_appen
 
 int Run::convert(const std::string& input_name, const std::string& output_name, InputData raw) {
     Tx3Output output(fs_, input_name);
-    if (!output.open(output_name)) return fail("Error opening " + output_name + " for output\n");
+    if (!output.open(output_name)) {
+        const std::string why = output.open_failure();
+        return fail("Error opening " + output_name + " for output" + (why.empty() ? "" : ": " + why) + "\n");
+    }
 
     console_.err("Reading " + input_name + ", writing " + output_name + "\n");
     GroupReader reader(std::move(raw));

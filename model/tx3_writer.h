@@ -29,6 +29,9 @@ public:
     // Opens a file as the current output; false when it cannot be opened.
     // A name that leads to the input ends the run.
     bool open(const std::string& name);
+    // After a failed open of an existing file that could be written in place:
+    // why it cannot be replaced (no temporary file beside it). Empty otherwise.
+    std::string open_failure() const { return set_ ? set_->replace_failure() : std::string(); }
     // Writes to the current file; nothing when none is open. The text is
     // gathered and handed on in batches of kBatch bytes, which the file
     // takes without copying them again.

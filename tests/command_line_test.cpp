@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -431,12 +433,40 @@ void expect_refused(const RunResult& r, const std::string& named = "") {
     EXPECT_EQ(r.out, "");
 }
 
+// The message gives a reason only for an existing file that could be written
+// in place but not replaced, no temporary file being possible beside it.
 TEST(CommandLine, OutputThatCannotBeOpened) {
-    RunOptions o;
-    o.setup = [](MemoryFileSystem& fs) { fs.unwritable["IN.TX3"] = true; };
-    RunResult r = convert(entities_only({}), o);
-    expect_refused(r, "IN.TX3");
-    EXPECT_EQ(r.files.size(), 1u);
+    struct Case {
+        const char* what;
+        std::function<void(MemoryFileSystem&)> setup;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"file that may not be written", [](MemoryFileSystem& fs) { fs.unwritable["IN.TX3"] = true; },
+         "Error opening IN.TX3 for output\n"},
+        {"existing file in a folder that may not be written",
+         [](MemoryFileSystem& fs) {
+             fs.files["IN.TX3"] = "old";
+             fs.no_temporary["IN.TX3"] = "Permission denied";
+         },
+         "Error opening IN.TX3 for output: Permission denied\n"},
+        {"new file in a folder that may not be written",
+         [](MemoryFileSystem& fs) { fs.no_temporary["IN.TX3"] = "Permission denied"; },
+         "Error opening IN.TX3 for output\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions o;
+        o.setup = c.setup;
+        RunResult r = convert(entities_only({}), o);
+        expect_refused(r, "IN.TX3");
+        EXPECT_EQ(r.err, kBanner + c.line);
+        std::map<std::string, std::string> before = {{"IN.DXF", entities_only({})}};
+        MemoryFileSystem untouched;
+        c.setup(untouched);
+        before.insert(untouched.files.begin(), untouched.files.end());
+        EXPECT_EQ(r.files, before) << "every file as it was";
+    }
 }
 
 TEST(CommandLine, OutputThatIsTheInputIsRefused) {

@@ -51,6 +51,13 @@ protected:
         std::sort(all.begin(), all.end());
         return all;
     }
+    // The files of `folder` named as temporary files are.
+    static int temporaries_in(const std::filesystem::path& folder) {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            count += entry.path().filename().string().find(".tarnex-") != std::string::npos;
+        return count;
+    }
     std::filesystem::path dir_;
 };
 
@@ -134,6 +141,50 @@ TEST_F(DiskOutput, ReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(std::filesystem::status(path("OUT.TX3")).permissions(),
               perms::owner_read | perms::owner_write | perms::group_read);
     EXPECT_EQ(std::filesystem::status(path("OUT1.TX3")).permissions(), fresh_mode);  // a new file as any other
+}
+
+// A final name that is a symbolic link stays a link: the new content lands
+// at the end of its chain of links, whose folder holds the temporary file.
+TEST_F(DiskOutput, SymbolicLinkStaysALinkAndItsTargetIsReplaced) {
+    namespace sfs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, target
+        const char* lands;                                       // the file that gets the content, or nullptr
+    };
+    const std::string store = (dir_ / "store").string();
+    const std::vector<Case> cases = {
+        {"relative link", {{"OUT.TX3", "store/OLD.TX3"}}, "store/OLD.TX3"},
+        {"absolute link", {{"OUT.TX3", store + "/OLD.TX3"}}, "store/OLD.TX3"},
+        {"chain of links", {{"OUT.TX3", "MID"}, {"MID", "store/OLD.TX3"}}, "store/OLD.TX3"},
+        {"link to a link in its folder", {{"OUT.TX3", "store/MID"}, {"store/MID", "OLD.TX3"}}, "store/OLD.TX3"},
+        {"dangling link", {{"OUT.TX3", "store/NEW.TX3"}}, "store/NEW.TX3"},
+        {"loop", {{"OUT.TX3", "MID"}, {"MID", "OUT.TX3"}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sfs::remove_all(dir_);
+        sfs::create_directories(dir_ / "store");
+        { std::ofstream(path("store/OLD.TX3")) << "old"; }
+        for (const auto& [name, target] : c.links) sfs::create_symlink(target, dir_ / name);
+        DiskFileSystem fs;
+        auto set = fs.output_set();
+        if (c.lands == nullptr) {
+            EXPECT_EQ(set->create(path("OUT.TX3")), nullptr);
+            continue;
+        }
+        ASSERT_TRUE(add_file(*set, "OUT.TX3", "new"));
+        EXPECT_EQ(temporaries_in(dir_), 0) << "none beside the link";
+        EXPECT_EQ(temporaries_in(dir_ / "store"), 1) << "one beside the target";
+        EXPECT_EQ(fs.read_file(path("store/OLD.TX3"))->bytes(), "old");
+        std::string reason, failed;
+        ASSERT_TRUE(set->commit(failed, reason)) << failed << ": " << reason;
+        EXPECT_TRUE(sfs::is_symlink(sfs::symlink_status(path("OUT.TX3"))));
+        EXPECT_EQ(sfs::read_symlink(path("OUT.TX3")), c.links.front().second);
+        EXPECT_EQ(fs.read_file(path(c.lands))->bytes(), "new");
+        EXPECT_EQ(fs.read_file(path("OUT.TX3"))->bytes(), "new");
+        EXPECT_EQ(temporaries_in(dir_ / "store"), 0);
+    }
 }
 
 TEST_F(DiskOutput, MissingFolderCannotBeCreatedOrRead) {

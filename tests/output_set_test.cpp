@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -91,6 +92,8 @@ protected:
             for (int fd : {in_fd, out_fd, err_fd})
                 if (fd > 2) ::close(fd);
             for (int fd : closed) ::close(fd);
+            if (as_nobody_ && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(122);
             ::execv(TARNEX_BINARY, argv.data());
             ::_exit(121);
         }
@@ -127,6 +130,7 @@ protected:
     }
 
     fs::path root_;
+    bool as_nobody_ = false;  // the program runs as the user nobody (when started by root)
 };
 
 TEST_F(RunOutputSet, ClosedStandardDescriptorsTakeNoOutput) {
@@ -155,6 +159,50 @@ TEST_F(RunOutputSet, ReplacedFilesKeepTheirModeAndAnOlderLongerSetKeepsItsRest) 
     const Files now = files_in(work(), "IN.DXF");
     EXPECT_EQ(now.at("IN1.TX3").substr(0, 20), "Part name=\"B95     \"");
     EXPECT_EQ(now.at("IN2.TX3"), "old 2");  // no part of the new set refers to it
+}
+
+// An output name that is a symbolic link into another folder: the run writes
+// the link's target, and the link stays as it was.
+TEST_F(RunOutputSet, SymlinkedOutputIsWrittenAtItsTarget) {
+    put(work() / "IN.DXF", blocks_drawing(100, 2));
+    ASSERT_EQ(run(work(), {"IN.DXF"}), 0) << err();
+    const Files fresh = files_in(work(), "IN.DXF");
+    restore(work(), "IN.DXF", {});
+    fs::create_directories(root_ / "store");
+    put(root_ / "store" / "IN.TX3", "old");
+    fs::create_symlink("../store/IN.TX3", work() / "IN.TX3");
+    ASSERT_EQ(run(work(), {"IN.DXF"}), 0) << err();
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(work() / "IN.TX3")));
+    EXPECT_EQ(fs::read_symlink(work() / "IN.TX3"), "../store/IN.TX3");
+    EXPECT_EQ(slurp(root_ / "store" / "IN.TX3"), fresh.at("IN.TX3"));
+    int temporaries = -1;
+    EXPECT_EQ(files_in(work(), "IN.DXF", &temporaries), fresh);  // the link reads as the new file
+    EXPECT_EQ(temporaries, 0);
+    EXPECT_EQ(files_in(root_ / "store", "", &temporaries).size(), 1u);
+    EXPECT_EQ(temporaries, 0);
+}
+
+// A writable TX3 file in a folder that may not be written: no temporary file
+// can be made beside it, so the run is refused, saying why, and the file
+// stays as it was. A new file there is refused as before.
+TEST_F(RunOutputSet, FolderThatMayNotBeWrittenIsNamedAsTheReason) {
+    as_nobody_ = ::geteuid() == 0;
+    put(work() / "IN.DXF", blocks_drawing(1, 1));
+    put(work() / "IN.TX3", "old");
+    fs::permissions(work() / "IN.TX3", fs::perms(0666));
+    fs::permissions(work(), fs::perms(0555));
+    fs::permissions(root_, fs::perms(0755));
+    const int status = run(work(), {"IN.DXF"});
+    const std::string first_err = err();
+    const int new_status = run(work(), {"IN.DXF", "NEW"});
+    const std::string new_err = err();
+    fs::permissions(work(), fs::perms(0755));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 122) GTEST_SKIP() << "cannot run as the user nobody here";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << first_err;
+    EXPECT_EQ(first_err, kBanner + "Error opening IN.TX3 for output: Permission denied\n");
+    EXPECT_TRUE(WIFEXITED(new_status) && WEXITSTATUS(new_status) == 1) << new_status << new_err;
+    EXPECT_EQ(new_err, kBanner + "Error opening NEW.TX3 for output\n");
+    EXPECT_EQ(files_in(work(), "IN.DXF"), (Files{{"IN.TX3", "old"}}));
 }
 
 // A small file system that the run fills: the file that fails is named and
