@@ -16,11 +16,14 @@ constexpr auto kMaxHoldBack = std::chrono::milliseconds(40);
 // Reading the clock costs little, but not nothing: look at it every few writes.
 constexpr unsigned kWritesPerClockLook = 8;
 
-// Writes all of `data` and passes it on at once. A console that is gone
-// leaves nothing sensible to do, so a failure is not reported.
-void write_all(std::FILE* stream, std::string_view data) {
-    if (!data.empty()) std::fwrite(data.data(), 1, data.size(), stream);
-    std::fflush(stream);
+// Writes all of `data` and passes it on at once. Returns 0, or the error of
+// a write that failed; during a conversion a console that is gone leaves
+// nothing sensible to do, so the callers there do not look.
+int write_all(std::FILE* stream, std::string_view data) {
+    errno = 0;
+    bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), stream) == data.size();
+    ok = std::fflush(stream) == 0 && ok;
+    return ok ? 0 : (errno != 0 ? errno : EIO);
 }
 
 }  // namespace
@@ -142,7 +145,14 @@ void ProcessConsole::err(std::string_view text) {
 
 void ProcessConsole::out(std::string_view text) {
     if (!pending_.empty() || terminal_) deliver_err();
-    write_all(stdout, text);
+    const int error = write_all(stdout, text);
+    if (out_error_ == 0) out_error_ = error;
+}
+
+bool ProcessConsole::out_delivered(std::string& reason) {
+    if (out_error_ == 0) return true;
+    reason = std::strerror(out_error_);
+    return false;
 }
 
 void ProcessConsole::flush() {

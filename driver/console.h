@@ -21,6 +21,9 @@ public:
     virtual void out(std::string_view text) = 0;
     // Delivers everything written so far.
     virtual void flush() = 0;
+    // Delivers the standard output text written so far. False, with the
+    // system's reason, when any of it could not be written.
+    virtual bool out_delivered(std::string& reason) = 0;
 };
 
 // Fewer bytes for a terminal that show the same: takes the error stream as it
@@ -61,6 +64,7 @@ public:
     void err(std::string_view text) override;
     void out(std::string_view text) override;
     void flush() override;
+    bool out_delivered(std::string& reason) override;
 
 private:
     void deliver_err();
@@ -70,6 +74,7 @@ private:
     TerminalFilter filter_;
     std::chrono::steady_clock::time_point last_delivery_ = std::chrono::steady_clock::now();
     unsigned writes_since_clock_ = 0;
+    int out_error_ = 0;  // the first failure of a write to the standard output
 };
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
@@ -77,12 +82,21 @@ private:
 // Called first thing, before any file is opened.
 void open_closed_standard_descriptors();
 
-// Console that keeps both streams in memory, for tests and the fuzzer.
+// Console that keeps both streams in memory, for tests and the fuzzer. With
+// `out_failure` set, the standard output takes nothing and gives that reason.
 class MemoryConsole final : public Console {
 public:
+    std::string out_failure;
+
     void err(std::string_view text) override { err_.append(text); }
-    void out(std::string_view text) override { out_.append(text); }
+    void out(std::string_view text) override {
+        if (out_failure.empty()) out_.append(text);
+    }
     void flush() override {}
+    bool out_delivered(std::string& reason) override {
+        reason = out_failure;
+        return out_failure.empty();
+    }
 
     const std::string& err_text() const { return err_; }
     const std::string& out_text() const { return out_; }

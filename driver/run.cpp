@@ -128,13 +128,13 @@ private:
 
 int Run::execute(const std::vector<std::string>& args) {
     // Only as the single argument; anywhere else they are ignored modifiers or names.
-    if (args.size() == 1 && args[0] == "--help") {
-        console_.out(std::string(kUsage) + kFurtherModifiers);
-        return 0;
-    }
-    if (args.size() == 1 && args[0] == "--version") {
-        console_.out("tarnex " TARNEX_VERSION "\n");
-        return 0;
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
+        console_.out(args[0] == "--help" ? std::string(kUsage) + kFurtherModifiers : "tarnex " TARNEX_VERSION "\n");
+        // The text is all these modes give: one that is not written is a failure.
+        std::string reason;
+        if (console_.out_delivered(reason)) return 0;
+        console_.err("Error writing standard output: " + reason + "\n");
+        return 1;
     }
 
     console_.err("DXF to VELM converter version 1.01 14 Jan 1991\n");

@@ -1,13 +1,24 @@
 // The command line and the run sequence, in memory: options, input and
-// output names, the console text of a whole run, and the runs that stop.
+// output names, the console text of a whole run, and the runs that stop;
+// "--help" and "--version" also on a full device.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "driver/console.h"
+#include "driver/file_system.h"
+#include "driver/run.h"
 #include "tests/test_support.h"
 
 namespace tarnex::test {
@@ -419,6 +430,32 @@ TEST(CommandLine, HelpAndVersionOnlyAsTheSingleArgument) {
     EXPECT_EQ(named.status, 0);
     ASSERT_EQ(named.files.count("--HELP.TX3"), 1u);
     EXPECT_EQ(named.files.at("--HELP.TX3").substr(0, 22), "Part name=\"DATABASE\"\r\n");
+}
+
+// Their text is all that "--help" and "--version" give: standard output that
+// takes nothing makes them fail, with one line saying why.
+TEST(CommandLine, HelpAndVersionFailWhenStandardOutputCannotBeWritten) {
+    for (const char* mode : {"--help", "--version"}) {
+        SCOPED_TRACE(mode);
+        MemoryFileSystem fs;
+        MemoryConsole console;
+        console.out_failure = "No space left on device";
+        EXPECT_EQ(run({mode}, fs, console), 1);
+        EXPECT_EQ(console.err_text(), "Error writing standard output: No space left on device\n");
+
+        // The built program on a full device, and on one that takes it all.
+        if (!std::filesystem::exists("/dev/full")) continue;
+        const std::string err_file =
+            (std::filesystem::temp_directory_path() / ("tarnex-help-" + std::to_string(::getpid()) + ".err")).string();
+        const int full = std::system((std::string(TARNEX_BINARY) + " " + mode + " >/dev/full 2>" + err_file).c_str());
+        std::ifstream err(err_file);
+        const std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+        std::filesystem::remove(err_file);
+        EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) == 1) << full;
+        EXPECT_EQ(text, "Error writing standard output: No space left on device\n");
+        const int null = std::system((std::string(TARNEX_BINARY) + " " + mode + " >/dev/null").c_str());
+        EXPECT_TRUE(WIFEXITED(null) && WEXITSTATUS(null) == 0) << null;
+    }
 }
 
 // A refusal: the banner, then one line, and no file written.
