@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds the fuzz target with clang, AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs it for the given number of seconds (default 60) on a seed corpus made
-# from the example drawings and the shared corpus beside the repository
+# from the example drawings and the drawing corpus: TARNEX_CORPUS when set, as
+# for the other corpus users, else the shared corpus beside the repository
 # ($root/../shared/corpus). Findings land in fuzz/findings/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+corpus_dir="${TARNEX_CORPUS:-$root/../shared/corpus}"
+[[ "$corpus_dir" == /* ]] || corpus_dir="$PWD/$corpus_dir"  # named from where the script was started
 cd "$root"
 seconds="${1:-60}"
 jobs="${2:-1}"
@@ -22,7 +25,7 @@ mkdir -p "$seeds" "$corpus" fuzz/findings
 # reads no more than -max_len bytes of each.
 rm -f "$seeds"/seed_*
 i=0
-for f in "$root"/examples/*.dxf "$root"/../shared/corpus/*.dxf; do
+for f in "$root"/examples/*.dxf "$corpus_dir"/*.dxf; do
   [ -f "$f" ] || continue
   for sel in '\x00' '\x0c' '\x1c'; do
     { printf "$sel"; cat "$f"; } > "$seeds/seed_$i"
