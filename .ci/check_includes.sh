@@ -9,6 +9,8 @@
 #   seam     model/ entity_loop, block_parts, model.h: all of the above
 #   run      driver/ run, main, driver.h: anything
 #   check    check/: nothing of the converter
+#   view     view/ (tx3info, tx3view): services, dxf, check, and of entities/
+#            only the converter table (which types a run converts)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +23,7 @@ layer_of() {
         model/*) echo core ;;
         entities/*) echo entities ;;
         check/*) echo check ;;
+        view/*) echo view ;;
         *) echo other ;;
     esac
 }
@@ -35,7 +38,13 @@ allowed() {
         seam) echo "service dxf core entities seam" ;;
         run) echo "service dxf core entities seam run" ;;
         check) echo "check" ;;
+        view) echo "service dxf check view" ;;
     esac
+}
+
+# Single headers a layer may include beyond its layers.
+allowed_header() {
+    [[ "$1" == view && "$2" == entities/converter_table.h ]]
 }
 
 status=0
@@ -44,10 +53,10 @@ while IFS= read -r file; do
     ok=" $(allowed "$from") "
     while IFS=: read -r line include; do
         to="$(layer_of "$include")"
-        if [[ "$ok" != *" $to "* ]]; then
+        if [[ "$ok" != *" $to "* ]] && ! allowed_header "$from" "$include"; then
             echo "$file:$line: includes \"$include\" ($from may not include $to)"
             status=1
         fi
     done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" | sed -E 's/^([0-9]+):[^"]*"([^"]*)".*/\1:\2/')
-done < <(find driver dxf model entities check -name '*.h' -o -name '*.cpp' | sort)
+done < <(find driver dxf model entities check view -name '*.h' -o -name '*.cpp' | sort)
 exit "$status"
