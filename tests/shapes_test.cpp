@@ -59,6 +59,11 @@ TEST(Solid, CornerOrderTriangleAndPlane) {
          concat({{{0, "SOLID"}}, triangle}),
          {point_line(0, 0, 0), point_line(1, 0, 0), point_line(0, 1, 0)},
          {"**** PLANES     1", face_line(), pair_line(1, 2), pair_line(3, 0)}},
+        // The face runs 1, 2, 4, 3 and is stored as a 3DFACE: its last corner is its first.
+        {"third corner equal to the first: the triangle 1, 2, 4",
+         {{0, "SOLID"}, {10, "0"}, {20, "0"}, {11, "4"}, {21, "0"}, {12, "0"}, {22, "0"}, {13, "4"}, {23, "3"}},
+         {point_line(0, 0, 0), point_line(4, 0, 0), point_line(4, 3, 0)},
+         {"**** PLANES     1", face_line(), pair_line(1, 2), pair_line(3, 0)}},
         // Extrusion (0, 0, -1) with the corners at z 2: (x, y, z) becomes (-x, y, -z).
         {"in its plane",
          concat({{{0, "SOLID"}, {210, "0"}, {220, "0"}, {230, "-1"}, {30, "2"}, {31, "2"}, {32, "2"}, {33, "2"}},
