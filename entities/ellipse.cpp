@@ -20,28 +20,32 @@ constexpr double kSteps = 64.0;  // lines per turn of the parameter
 
 double dot(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-// The unit normal; a direction of no length stands for the drawing's own. It
-// is first divided by its largest component, so that its squared length
-// neither underflows nor overflows.
+// The normal at unit length, scaled as the plane of an extrusion direction
+// scales it, so that a normal of unit length keeps its bits; a direction of
+// no length stands for the drawing's own. A direction whose squared length
+// underflows or overflows is first divided by its largest component.
 Point3 unit_normal(const EntityPlane& plane) {
-    const double largest = std::max({std::fabs(plane.nx), std::fabs(plane.ny), std::fabs(plane.nz)});
-    if (largest == 0.0) return {0.0, 0.0, 1.0};
-    const Point3 n = {plane.nx / largest, plane.ny / largest, plane.nz / largest};
-    const double length = std::sqrt(dot(n, n));
-    return {n.x / length, n.y / length, n.z / length};
+    Point3 n = {plane.nx, plane.ny, plane.nz};
+    if (n.x == 0.0 && n.y == 0.0 && n.z == 0.0) return {0.0, 0.0, 1.0};
+    if (!std::isnormal(n.z * n.z + (n.x * n.x + n.y * n.y))) {
+        const double largest = std::max({std::fabs(n.x), std::fabs(n.y), std::fabs(n.z)});
+        n = {n.x / largest, n.y / largest, n.z / largest};
+    }
+    const double k = std::sqrt(1.0 / (n.z * n.z + (n.x * n.x + n.y * n.y)));
+    return {n.x * k, n.y * k, n.z * k};
 }
 
 // The minor axis: the unit normal crossed with the major axis, times the ratio.
-Point3 minor_axis(const EntityPlane& plane, const Point3& major, double ratio) {
-    const Point3 n = unit_normal(plane);
+Point3 minor_axis(const Point3& n, const Point3& major, double ratio) {
     return {ratio * (n.y * major.z - n.z * major.y), ratio * (n.z * major.x - n.x * major.z),
             ratio * (n.x * major.y - n.y * major.x)};
 }
 
-// The circle of a ratio 1, as the circle converter stores it: the centre
-// taken into the plane of the normal, the ends of an arc turned into angles
-// from the plane's x axis. Where that plane's axes turn the other way round
-// the normal, the arc runs from the end to the start.
+// The circle of a ratio 1, as the circle converter stores a circle in the
+// plane of the unit normal: the centre as given, the points on the curve
+// from the centre taken into the plane, the ends of an arc turned into
+// angles from the plane's x axis. Where that plane's axes turn the other way
+// round the normal, the arc runs from the end to the start.
 int16_t store_circle(Conversion& cx, const EntityPlane& plane, const Point3& centre, const Point3& major, double start,
                      double end, bool full) {
     const double radius = std::sqrt(dot(major, major));
@@ -49,29 +53,35 @@ int16_t store_circle(Conversion& cx, const EntityPlane& plane, const Point3& cen
         cx.status.error("zero radius");
         return 0;
     }
-    EntityPlane axes = plane;
+    const Point3 n = unit_normal(plane);
+    EntityPlane unit = plane;  // the plane with axes of unit length, for a normal of any length
+    unit.nx = n.x;
+    unit.ny = n.y;
+    unit.nz = n.z;
+    EntityPlane axes = unit;
     axes.offset = {};
     const Point3 ex = axes.place(1.0, 0.0, 0.0), ey = axes.place(0.0, 1.0, 0.0), ez = axes.place(0.0, 0.0, 1.0);
     const double cx0 = dot(centre, ex), cy0 = dot(centre, ey), cz0 = dot(centre, ez);
-    const Point3 minor = minor_axis(plane, major, 1.0);
+    const Point3 minor = minor_axis(n, major, 1.0);
     auto angle = [&](double t) {
         const Point3 u = {std::cos(t) * major.x + std::sin(t) * minor.x, std::cos(t) * major.y + std::sin(t) * minor.y,
                           std::cos(t) * major.z + std::sin(t) * minor.z};
         return std::atan2(dot(u, ey), dot(u, ex));
     };
-    const Point3 n = unit_normal(plane);
     const bool turned =
         (ex.y * ey.z - ex.z * ey.y) * n.x + (ex.z * ey.x - ex.x * ey.z) * n.y + (ex.x * ey.y - ex.y * ey.x) * n.z < 0.0;
     const double a0 = angle(turned ? end : start), a1 = angle(turned ? start : end);
     Point3 a, b;
     if (full) {
-        a = plane.place(cx0 + radius, cy0, cz0);
-        b = plane.place(cx0, cy0 - radius, cz0);
+        a = unit.place(cx0 + radius, cy0, cz0);
+        b = unit.place(cx0, cy0 - radius, cz0);
     } else {
-        a = plane.place(cx0 + radius * std::cos(a0), cy0 + radius * std::sin(a0), cz0);
-        b = plane.place(cx0 + radius * std::cos(a1), cy0 + radius * std::sin(a1), cz0);
+        a = unit.place(cx0 + radius * std::cos(a0), cy0 + radius * std::sin(a0), cz0);
+        b = unit.place(cx0 + radius * std::cos(a1), cy0 + radius * std::sin(a1), cz0);
     }
-    const Point3 c = plane.place(cx0, cy0, cz0);
+    // Taken into the plane and back, the centre would change in its last bits
+    // and no longer be the point of the same coordinates stored before.
+    const Point3 c = {centre.x + plane.offset.x, centre.y + plane.offset.y, centre.z + plane.offset.z};
     PartModel& m = cx.model;
     const int16_t pc = m.add_point(c.x, c.y, c.z);
     if (pc == 0) return 0;
@@ -113,7 +123,7 @@ int16_t dxf_ellipse(Conversion& cx, double x_offset, double y_offset, double z_o
     const bool full = start == end || std::fabs(end - start - kTurn) <= 1e-9;
     if (ratio == 1.0) return store_circle(cx, plane, centre, major, start, end, full);
 
-    const Point3 minor = minor_axis(plane, major, ratio);
+    const Point3 minor = minor_axis(unit_normal(plane), major, ratio);
     auto at = [&](double t) {
         const double c = std::cos(t), s = std::sin(t);
         return Point3{centre.x + c * major.x + s * minor.x + x_offset, centre.y + c * major.y + s * minor.y + y_offset,

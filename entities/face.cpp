@@ -23,8 +23,7 @@ int16_t dxf_plane(Conversion& cx, double x_offset, double y_offset, double z_off
     });
     if (!ended) return 0;
     cx.reader.push_back();
-    const bool triangle = c[3].x == c[0].x && c[3].y == c[0].y && c[3].z == c[0].z;
-    return store_face(cx.model, c, triangle ? 3 : 4);
+    return store_four_corners(cx.model, c);
 }
 
 }  // namespace tarnex

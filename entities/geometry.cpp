@@ -40,6 +40,12 @@ int16_t store_face(PartModel& model, const Point3* corners, int count) {
     return 1;
 }
 
+int16_t store_four_corners(PartModel& model, const Point3* corners) {
+    const Point3& a = corners[0];
+    const Point3& d = corners[3];
+    return store_face(model, corners, a.x == d.x && a.y == d.y && a.z == d.z ? 3 : 4);
+}
+
 int16_t store_segment(PartModel& model, const EntityPlane& plane, double fx, double fy, double tx, double ty, double z,
                       double bulge, bool closing) {
     const Point3 from = plane.place(fx, fy, z);

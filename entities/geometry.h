@@ -33,6 +33,9 @@ struct EntityPlane {
 // (p1, p2), (p3, 0) for a triangle, counted once. On a failed store no pair
 // of the face stays (points stored before it do) and the result is 0.
 int16_t store_face(PartModel& model, const Point3* corners, int count);
+// Stores a face of four corners as the face converter does: the triangle of
+// the first three when the fourth is exactly the first, else all four.
+int16_t store_four_corners(PartModel& model, const Point3* corners);
 
 // Stores the segment of a polyline from `from` to `to` in the plane at
 // height z. A segment without bulge is the line (to, from) as the polyline

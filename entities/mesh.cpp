@@ -46,12 +46,10 @@ int16_t add_polyface(Conversion& cx, double x_offset, double y_offset, double z_
                 if (n > positions.size()) known = false;
                 if (known) corners[count++] = positions[n - 1];
             }
-            if (known && count == 4) {
-                const Point3& a = corners[0];
-                const Point3& d = corners[3];
-                if (a.x == d.x && a.y == d.y && a.z == d.z) count = 3;
-            }
-            if (known && count >= 3) store_face(cx.model, corners, count);
+            if (known && count == 4)
+                store_four_corners(cx.model, corners);
+            else if (known && count == 3)
+                store_face(cx.model, corners, 3);
         }
         v.next();
     }

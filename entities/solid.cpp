@@ -1,6 +1,7 @@
 // SOLID and TRACE: four corners in the entity's plane, stored as a face
 // through corners 1, 2, 4 and 3, or as the triangle 1, 2, 3 when the third
-// and fourth corners are equal.
+// and fourth corners are equal. The face is stored as a 3DFACE is, so when
+// its last corner (corner 3) is its first, it is the triangle 1, 2, 4.
 #include "entities/converter_steps.h"
 #include "entities/entities.h"
 #include "entities/geometry.h"
@@ -31,9 +32,11 @@ int16_t dxf_solid(Conversion& cx, double x_offset, double y_offset, double z_off
     const bool triangle = c[2].x == c[3].x && c[2].y == c[3].y && c[2].z == c[3].z;
     const Point3 corners[4] = {plane.place(c[0].x, c[0].y, c[0].z), plane.place(c[1].x, c[1].y, c[1].z),
                                plane.place(c[3].x, c[3].y, c[3].z), plane.place(c[2].x, c[2].y, c[2].z)};
-    if (!triangle) return store_face(cx.model, corners, 4);
-    const Point3 three[3] = {corners[0], corners[1], corners[3]};
-    return store_face(cx.model, three, 3);
+    if (triangle) {
+        const Point3 three[3] = {corners[0], corners[1], corners[3]};
+        return store_face(cx.model, three, 3);
+    }
+    return store_four_corners(cx.model, corners);
 }
 
 }  // namespace tarnex

@@ -59,6 +59,11 @@ TEST(Solid, CornerOrderTriangleAndPlane) {
          concat({{{0, "SOLID"}}, triangle}),
          {point_line(0, 0, 0), point_line(1, 0, 0), point_line(0, 1, 0)},
          {"**** PLANES     1", face_line(), pair_line(1, 2), pair_line(3, 0)}},
+        // The face runs 1, 2, 4, 3 and is stored as a 3DFACE: its last corner is its first.
+        {"third corner equal to the first: the triangle 1, 2, 4",
+         {{0, "SOLID"}, {10, "0"}, {20, "0"}, {11, "4"}, {21, "0"}, {12, "0"}, {22, "0"}, {13, "4"}, {23, "3"}},
+         {point_line(0, 0, 0), point_line(4, 0, 0), point_line(4, 3, 0)},
+         {"**** PLANES     1", face_line(), pair_line(1, 2), pair_line(3, 0)}},
         // Extrusion (0, 0, -1) with the corners at z 2: (x, y, z) becomes (-x, y, -z).
         {"in its plane",
          concat({{{0, "SOLID"}, {210, "0"}, {220, "0"}, {230, "-1"}, {30, "2"}, {31, "2"}, {32, "2"}, {33, "2"}},
@@ -195,6 +200,31 @@ TEST(Ellipse, RatioOneIsACircleOrArc) {
           {220, "0"},
           {230, "0"}},
          {{0, "CIRCLE"}, {10, "0"}, {20, "0"}, {30, "1"}, {40, "3"}, {210, "1"}, {220, "0"}, {230, "0"}}},
+        // Normal (0, 0.3, -0.4) is (0, 0.6, -0.8) at unit length, whose plane has its x axis along -x and
+        // its y axis along (0, -0.8, -0.6): the centre (10, 0, 0) is (-10, 0, 0) in it, and the major
+        // axis (2, 0, 0) points to 180 degrees, the minor axis to 90.
+        {"full, a normal not of unit length",
+         {{0, "ELLIPSE"},
+          {10, "10"},
+          {11, "2"},
+          {40, "1"},
+          {41, "0"},
+          {42, "6.283185307179586"},
+          {210, "0"},
+          {220, "0.3"},
+          {230, "-0.4"}},
+         {{0, "CIRCLE"}, {10, "-10"}, {40, "2"}, {210, "0"}, {220, "0.6"}, {230, "-0.8"}}},
+        {"partial, a normal not of unit length",
+         {{0, "ELLIPSE"},
+          {10, "10"},
+          {11, "2"},
+          {40, "1"},
+          {41, "0"},
+          {42, "1.5707963267948966"},
+          {210, "0"},
+          {220, "0.3"},
+          {230, "-0.4"}},
+         {{0, "ARC"}, {10, "-10"}, {40, "2"}, {50, "90"}, {51, "180"}, {210, "0"}, {220, "0.6"}, {230, "-0.8"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +236,79 @@ TEST(Ellipse, RatioOneIsACircleOrArc) {
     RunResult zero = convert_extended(entities_only({{0, "ELLIPSE"}, {40, "1"}, {0, "POINT"}}));
     EXPECT_NE(zero.err.find("\nERROR: zero radius\n"), std::string::npos) << zero.err;
     EXPECT_EQ(section(tx3_of(zero), 0, "POINTS"), (Lines{"**** POINTS     1", point_line(0, 0, 0)}));
+}
+
+// The centre is stored as given, plus the offsets: it is the point of the
+// same coordinates stored before it, in any plane, also in a block. In a
+// plane of an axis the circle is the CIRCLE's to the last bit, every point
+// shared with it.
+TEST(Ellipse, RatioOneSharesTheCentreWithThePointThere) {
+    const Groups point = {{0, "POINT"}, {10, "1.1"}, {20, "2.2"}, {30, "3.3"}};
+    const Groups tilted = {{0, "ELLIPSE"}, {10, "1.1"}, {20, "2.2"},  {30, "3.3"}, {11, "0"},   {21, "2"},
+                           {31, "0"},      {40, "1"},   {210, "0.6"}, {220, "0"},  {230, "0.8"}};
+    const Lines shared = {"**** CIRCLE     2", circle_line(1, 2, 3, 0, 0), circle_line(1, 2, 3, 0, 0)};
+    struct Case {
+        const char* name;
+        Groups blocks, entities;
+        int part;
+        Lines circles;
+    };
+    const std::vector<Case> cases = {
+        {"a point, in a tilted plane",
+         {},
+         concat({point, tilted}),
+         0,
+         {"**** CIRCLE     1", circle_line(1, 2, 3, 0, 0)}},
+        {"a point, in a block with a base point",
+         concat({{{0, "BLOCK"}, {2, "B"}, {10, "1.5"}, {20, "-2"}, {30, "3"}}, point, tilted, {{0, "ENDBLK"}}}),
+         {},
+         1,
+         {"**** CIRCLE     1", circle_line(1, 2, 3, 0, 0)}},
+        // With normal (0, 0, -1) the plane's point (x, y, z) is (-x, y, -z).
+        {"a circle, normal (0, 0, -1)",
+         {},
+         {{0, "CIRCLE"},
+          {10, "1.25"},
+          {20, "-2.5"},
+          {30, "3"},
+          {40, "2"},
+          {230, "-1"},
+          {0, "ELLIPSE"},
+          {10, "-1.25"},
+          {20, "-2.5"},
+          {30, "-3"},
+          {11, "-2"},
+          {40, "1"},
+          {230, "-1"}},
+         0,
+         shared},
+        // With normal (1, 0, 0) the plane's point (x, y, z) is (z, x, y).
+        {"a circle, normal (1, 0, 0)",
+         {},
+         {{0, "CIRCLE"},
+          {10, "1.25"},
+          {20, "-2.5"},
+          {30, "3"},
+          {40, "2"},
+          {210, "1"},
+          {230, "0"},
+          {0, "ELLIPSE"},
+          {10, "3"},
+          {20, "1.25"},
+          {30, "-2.5"},
+          {21, "2"},
+          {40, "1"},
+          {210, "1"},
+          {230, "0"}},
+         0,
+         shared},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tx3 = tx3_of(convert_extended(drawing({}, c.blocks, c.entities)));
+        EXPECT_EQ(section(tx3, c.part, "POINTS")[0], "**** POINTS     3");
+        EXPECT_EQ(section(tx3, c.part, "CIRCLE"), c.circles);
+    }
 }
 
 // The coordinates of point `number` (from 1) of the part "DATABASE".
