@@ -97,6 +97,37 @@ void BM_FormatPointLine(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatPointLine)->Arg(0)->Arg(1);
 
+// A console that gathers the error stream in 64 KiB and drops it, as the
+// process console hands it on: what forming the status line itself costs.
+class DroppingConsole final : public tarnex::Console {
+public:
+    void err(std::string_view text) override {
+        pending_.append(text);
+        if (pending_.size() >= (1 << 16)) {
+            benchmark::DoNotOptimize(pending_.data());
+            pending_.clear();
+        }
+    }
+    void out(std::string_view) override {}
+    void flush() override {}
+    bool out_delivered(std::string&) override { return true; }
+
+private:
+    std::string pending_;
+};
+
+// The status line of entities of alternating types, so that each one scrolls it.
+void BM_StatusLine(benchmark::State& state) {
+    DroppingConsole console;
+    tarnex::AllocBudget budget;
+    tarnex::StatusLine status(console, budget);
+    const char* const texts[] = {"Line", "Plane", "Circle", "Polyline", "curve", "WALLS"};
+    std::size_t i = 0;
+    for (auto _ : state) status.message(texts[i++ % 7 % 6]);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_StatusLine);
+
 // The status line of many entities as the terminal filter takes it, settled
 // as often as a terminal is updated.
 void BM_TerminalFilter(benchmark::State& state) {

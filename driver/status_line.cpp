@@ -1,6 +1,7 @@
 #include "driver/status_line.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tarnex {
 
@@ -30,33 +31,42 @@ void StatusLine::message(std::string_view text) {
     }
     if (n > kWidth) return;
 
+    // The bytes of this update, handed to the console in one piece: at most a
+    // run of backspaces, the line written again, and the new piece.
+    char out[3 * (kWidth + 1)];
+    std::size_t used = 0;
+    auto put = [&](std::string_view bytes) {
+        std::memcpy(out + used, bytes.data(), bytes.size());
+        used += bytes.size();
+    };
     if (status_length_ + n > kWidth) {
         static constexpr char kBackspaces[kWidth + 1] =
             "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b"
             "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
-        console_.err(std::string_view(kBackspaces, static_cast<std::size_t>(status_length_)));
+        put(std::string_view(kBackspaces, static_cast<std::size_t>(status_length_)));
         status_text_.erase(0, std::min<std::size_t>(static_cast<std::size_t>(n), status_text_.size()));
         status_length_ = static_cast<int16_t>(status_text_.size());
-        console_.err(status_text_);
+        put(status_text_);
     }
 
     if (repeat) {
         status_text_ += 's';
-        console_.err("s");
+        put("s");
         status_length_ = static_cast<int16_t>(status_length_ + 1);
     } else if (status_length_ == 0) {
         status_text_.assign(text);
-        console_.err(text);
+        put(text);
         status_length_ = static_cast<int16_t>(text.size());
         last_message_.assign(text);
     } else {
         status_text_ += ',';
         status_text_.append(text);
-        console_.err(",");
-        console_.err(text);
+        put(",");
+        put(text);
         status_length_ = static_cast<int16_t>(status_length_ + n);
         last_message_.assign(text);
     }
+    console_.err(std::string_view(out, used));
 }
 
 void StatusLine::newline(std::string_view text) {
