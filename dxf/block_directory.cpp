@@ -3,10 +3,12 @@
 namespace tarnex {
 
 void BlockDirectory::remember_blocks(GroupReader& reader) {
-    // Only the names matter here: the groups are skimmed, not converted.
+    // Only the names matter here: the groups are skimmed, not converted, and
+    // only the code-0 groups that start a block or end the section are looked at.
+    static constexpr std::string_view kBlockOrEnd[] = {"BLOCK", "ENDSEC"};
     std::string_view text;
     for (;;) {
-        if (reader.skim_until(0, text) == 0) return;
+        if (reader.skim_until(0, text, kBlockOrEnd) == 0) return;
         if (text == "BLOCK") {
             if (reader.skim_until(2, text) == 0) return;
             status_.message(text);

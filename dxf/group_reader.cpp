@@ -4,6 +4,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "driver/numerals.h"
 #include "dxf/number_scan.h"
@@ -96,6 +99,22 @@ constexpr uint64_t kCarriageReturns = 0x0D0D0D0D0D0D0D0DULL;
 
 // The low n bytes of a word, n from 1 to 8.
 inline uint64_t low_bytes(std::size_t n) { return ~uint64_t{0} >> (64 - 8 * n); }
+
+// Bit k set where p[k] is a line feed, k from 0 to 63.
+inline uint64_t line_feed_mask(const char* p) {
+    uint64_t mask = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (int k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const auto bits = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        mask |= uint64_t{bits} << (16 * k);
+    }
+#else
+    for (int k = 0; k < 64; ++k) mask |= uint64_t{p[k] == '\n'} << k;
+#endif
+    return mask;
+}
 
 }  // namespace
 
@@ -407,10 +426,13 @@ int16_t GroupReader::read_group(dxf_group& group) {
     return 1;
 }
 
-int16_t GroupReader::skim_until(int16_t wanted, std::string_view& text) {
+int16_t GroupReader::skim_until(int16_t wanted, std::string_view& text, std::span<const std::string_view> texts) {
+    auto one_of_texts = [&](std::string_view t) {
+        return texts.empty() || std::find(texts.begin(), texts.end(), t) != texts.end();
+    };
     if (re_use_last_ == 1) {
         re_use_last_ = 0;
-        if (last_group_.code == wanted) {
+        if (last_group_.code == wanted && one_of_texts(last_group_.text_view())) {
             text = last_group_.text_view();
             return 1;
         }
@@ -418,6 +440,11 @@ int16_t GroupReader::skim_until(int16_t wanted, std::string_view& text) {
     for (;;) {
         // Groups read on from the end of the section scan are taken through it.
         const bool at_frontier = pos_ == scan_pos_ && !scan_done_;
+        if (!has_nul_ && !expect_name_[0] && !expect_name_[1]) {
+            // None of the groups passed over is a keyword, so the scan notes none of them.
+            pos_ = pass_over(pos_, wanted, texts);
+            if (at_frontier) scan_pos_ = pos_;
+        }
         std::string_view code_line, line;
         int16_t code = 0;
         const LinesOutcome got = read_group_lines(pos_, code_line, line, code);
@@ -431,10 +458,67 @@ int16_t GroupReader::skim_until(int16_t wanted, std::string_view& text) {
             scan_pos_ = pos_;
             if (code == 0 || expect_name_[0] || expect_name_[1]) note_group(code, strip(line), pos_);
         }
-        if (code == wanted) {
+        if (code == wanted && one_of_texts(strip(line))) {
             text = strip(line);
             return 1;
         }
+    }
+}
+
+std::size_t GroupReader::pass_over(std::size_t pos, int16_t wanted, std::span<const std::string_view> texts) const {
+    // The line feeds of 64 bytes from `block` on, found together.
+    std::size_t block = pos;
+    uint64_t mask = pos < size_ ? line_feed_mask(base_ + pos) : 0;
+    // The first line feed at `from` or after it, or size_ when the input has none.
+    auto next_line_feed = [&](std::size_t from) {
+        for (;;) {
+            const std::size_t offset = from - block;
+            if (offset < 64) {
+                if (const uint64_t later = mask & (~uint64_t{0} << offset))
+                    return std::min(block + static_cast<std::size_t>(std::countr_zero(later)), size_);
+                from = block + 64;
+            }
+            if (from >= size_) return size_;
+            block = from;
+            mask = line_feed_mask(base_ + block);
+        }
+    };
+    for (;;) {
+        const std::size_t code_end = next_line_feed(pos);
+        if (code_end >= size_) return pos;
+        const std::size_t value_end = next_line_feed(code_end + 1);
+        if (value_end >= size_) return pos;
+        // The code line as read_line gives it: a CR byte right before its line
+        // feed dropped; any other CR byte takes the long way.
+        std::size_t length = code_end - pos;
+        if (length == 0 || length > 8) return pos;
+        uint64_t word;
+        std::memcpy(&word, base_ + pos, sizeof word);
+        word &= low_bytes(length);
+        if (has_cr_) {
+            if (const uint64_t cr = bytes_equal(word, kCarriageReturns) & (low_bytes(length) & 0x8080808080808080ULL)) {
+                if (cr != uint64_t{0x80} << (8 * (length - 1))) return pos;
+                if (--length == 0) return pos;
+                word &= low_bytes(length);
+            }
+        }
+        if (length > 7) return pos;
+        const uint64_t key = word | (uint64_t{length} << 56);  // as code_of makes it
+        const CodeSpelling& slot = code_spellings_[(key * 0x9E3779B97F4A7C15ULL) >> 56];
+        if (slot.key != key) return pos;
+        if (slot.code == 0 || slot.code == wanted) {
+            // Only a text outside `texts` and the keywords is passed over, of a
+            // value line that read_line would give as it stands.
+            if (slot.code != wanted || texts.empty()) return pos;
+            const char* value = base_ + code_end + 1;
+            std::size_t n = value_end - code_end - 1;
+            if (has_cr_ && n > 0 && value[n - 1] == '\r') --n;
+            if (n > kMaxLine || (has_cr_ && std::memchr(value, '\r', n) != nullptr)) return pos;
+            const std::string_view t = strip(std::string_view(value, n));
+            if (t == kKeywords[kSection] || t == kKeywords[kTable]) return pos;
+            if (std::find(texts.begin(), texts.end(), t) != texts.end()) return pos;
+        }
+        pos = value_end + 1;
     }
 }
 

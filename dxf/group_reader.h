@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -93,7 +94,9 @@ public:
     // back: 1 with that group's text (valid until the next read), 0 at the
     // end of the input or at a code line that is not a number. No number is
     // converted, and no group read here becomes the last group for push-back.
-    int16_t skim_until(int16_t wanted, std::string_view& text);
+    // With `texts`, a group of code `wanted` whose text is none of them is
+    // passed over too.
+    int16_t skim_until(int16_t wanted, std::string_view& text, std::span<const std::string_view> texts = {});
 
     // One-group push-back: the next read_group delivers the last group again.
     void push_back() { re_use_last_ = 1; }
@@ -136,6 +139,13 @@ private:
     // is not a number. Short lines, the usual kind, are looked up in a small
     // cache of the spellings met before.
     bool code_of(std::string_view line, int16_t& code);
+    // The start of the first group from `pos` on that skim_until must look
+    // at: one of code 0 or `wanted` (one of code `wanted` only when its text
+    // is one of `texts` or a section or table keyword, given `texts`), one
+    // whose lines are not of the usual short kind or whose code line is not
+    // a spelling met before, or one that does not end in the input with its
+    // value line. For an input without NUL bytes, while no name group is due.
+    std::size_t pass_over(std::size_t pos, int16_t wanted, std::span<const std::string_view> texts) const;
     int16_t position(int keyword, std::string_view name);
     int16_t position_by_reading(int keyword, std::string_view name);
     bool scan_for(int keyword, std::string_view name);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,14 @@ TEST(GroupReaderLines, GroupsOfEveryLengthReadAlikeAnywhereInTheInput) {
         std::string_view name;
         while (skimmed.skim_until(0, name) == 1) seen.emplace_back(name);
         EXPECT_EQ(seen, blocks) << text;
+        // Given texts, only the code-0 groups of those texts.
+        static constexpr std::string_view kTexts[] = {"ab", "x"};
+        Strings chosen, wanted_only;
+        for (const std::string& b : blocks)
+            if (b == kTexts[0] || b == kTexts[1]) wanted_only.push_back(b);
+        GroupReader filtered(text);
+        while (filtered.skim_until(0, name, kTexts) == 1) chosen.emplace_back(name);
+        EXPECT_EQ(chosen, wanted_only) << text;
     }
 }
 
@@ -391,6 +400,24 @@ TEST(GroupReaderLines, CarriageReturnsAndCtrlZReadAsIfRemovedFirst) {
             ASSERT_EQ(got, skimmed_clean.skim_until(0, b));
             if (got == 0) break;
             ASSERT_EQ(a, b);
+        }
+        // The block-name skim: code-0 groups of two texts only, then the next
+        // code-2 group; the sections found on the way as a search finds them.
+        static constexpr std::string_view kBlockOrEnd[] = {"BLOCK", "ENDSEC"};
+        GroupReader names(raw), names_clean(clean);
+        for (int step = 0;; ++step) {
+            const int16_t wanted = step % 2 == 0 ? 0 : 2;
+            std::span<const std::string_view> texts;
+            if (wanted == 0) texts = kBlockOrEnd;
+            const int16_t got = names.skim_until(wanted, a, texts);
+            ASSERT_EQ(got, names_clean.skim_until(wanted, b, texts)) << testing::PrintToString(raw);
+            if (got == 0) break;
+            ASSERT_EQ(a, b);
+        }
+        for (const char* name : {"ENTITIES", "BLOCKS"}) {
+            GroupReader fresh(clean);
+            ASSERT_EQ(names.position_file(name), fresh.position_file(name)) << name << testing::PrintToString(raw);
+            ASSERT_EQ(groups_of(names), groups_of(fresh)) << name;
         }
     }
 }
@@ -511,6 +538,43 @@ TEST(GroupReaderPositioning, ReadingAheadGivesTheSamePositionsAsASearchFromTheSt
                               table ? fresh.position_table(name) : fresh.position_file(name))
                         << name;
                     EXPECT_EQ(rest_of_pass(reader), rest_of_pass(fresh)) << name;
+                }
+            }
+        }
+    }
+}
+
+// The block-name skim passes over most groups by their code line alone; the
+// keywords on its way still count, with LF and with CR LF line ends.
+TEST(GroupReaderPositioning, SkimmingAheadGivesTheSamePositionsAsASearchFromTheStart) {
+    const std::string texts[] = {
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB1\n0\nLINE\n0\nSECTION\n2\nENTITIES\n0\nPOINT\n0\nENDSEC\n"
+        "0\nEOF\n",
+        "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB1\n  0\n  TABLE \n  2\nLAYER\n  0\nBLOCKS\n  2\nENTITIES\n"
+        "  0\nSECTION\n  0\nSECTION\n  2\nENTITIES\n  0\nARC\n  0\nENDSEC\n",
+    };
+    static constexpr std::string_view kBlockOrEnd[] = {"BLOCK", "ENDSEC"};
+    for (const std::string& lf : texts) {
+        for (bool crlf : {false, true}) {
+            std::string text;
+            for (char c : lf) text += c == '\n' && crlf ? std::string("\r\n") : std::string(1, c);
+            for (int ahead = 0; ahead < 6; ++ahead) {
+                SCOPED_TRACE(std::to_string(ahead) + " skims" + (crlf ? ", CR LF" : ""));
+                GroupReader reader(text);
+                reader.position_file("BLOCKS");
+                std::string_view name;
+                for (int i = 0; i < ahead; ++i) {
+                    std::span<const std::string_view> only;
+                    if (i % 2 == 0) only = kBlockOrEnd;
+                    if (reader.skim_until(i % 2 == 0 ? 0 : 2, name, only) == 0) break;
+                }
+                for (const char* section : {"ENTITIES", "BLOCKS", "LAYER"}) {
+                    GroupReader fresh(text);
+                    const bool table = std::string_view(section) == "LAYER";
+                    EXPECT_EQ(table ? reader.position_table(section) : reader.position_file(section),
+                              table ? fresh.position_table(section) : fresh.position_file(section))
+                        << section;
+                    EXPECT_EQ(rest_of_pass(reader), rest_of_pass(fresh)) << section;
                 }
             }
         }
