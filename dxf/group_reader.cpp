@@ -546,6 +546,8 @@ bool GroupReader::scan_for(int keyword, std::string_view name) {
     auto found = [&] { return found_[keyword].find(name) != found_[keyword].end(); };
     if (found()) return true;
     while (!scan_done_) {
+        // Only the keywords matter until a name group is due.
+        if (!has_nul_ && !expect_name_[0] && !expect_name_[1]) scan_pos_ = pass_over(scan_pos_, 0, kKeywords);
         std::size_t p = scan_pos_;
         std::string_view code_line, line;
         int16_t code = 0;
