@@ -423,7 +423,25 @@ int16_t GroupReader::read_group(dxf_group& group) {
     last_group_.real_value_ = group.real_value_;
     last_group_.pending_ = pending;
     last_group_.length_ = static_cast<uint8_t>(line.size());
+    last_group_end_ = pos_;
     return 1;
+}
+
+std::string_view GroupReader::last_value_line() {
+    if (last_group_end_ == 0) return {};
+    std::size_t end = last_group_end_;
+    if (base_[end - 1] == '\n') --end;  // else the value line is the last line, without a line feed
+    // The code line before it ends in a line feed.
+    std::size_t begin = end;
+    while (base_[begin - 1] != '\n') --begin;
+    std::string_view line(base_ + begin, end - begin);
+    if (line.find('\r') != std::string_view::npos) {
+        whole_value_.clear();
+        for (char c : line)
+            if (c != '\r') whole_value_ += c;
+        line = whole_value_;
+    }
+    return line.substr(0, line.find('\0'));
 }
 
 int16_t GroupReader::skim_until(int16_t wanted, std::string_view& text, std::span<const std::string_view> texts) {

@@ -102,6 +102,10 @@ public:
     void push_back() { re_use_last_ = 1; }
     int16_t re_use_last() const { return re_use_last_; }
     const dxf_group& last_group() const { return last_group_; }
+    // The value line of the last group, whole, for a reader whose values may
+    // be longer than a text holds or end in blanks: neither cut nor stripped,
+    // CR bytes dropped, up to a NUL byte as every text. Valid until the next read.
+    std::string_view last_value_line();
 
     // Rewind and position just after the name group of a section / table;
     // 0 when found, 1 when not (the input is then at its end).
@@ -169,6 +173,8 @@ private:
     char scratch_[2][kMaxLine + kPadding] = {};
     int16_t re_use_last_ = 0;
     dxf_group last_group_;
+    std::size_t last_group_end_ = 0;  // just past the last group's value line and its line feed
+    std::string whole_value_;         // the last value line without its CR bytes
     CodeSpelling code_spellings_[kCodeSpellings];
 
     // Section and table index: the first place where a search from the start

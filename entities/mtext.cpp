@@ -48,7 +48,8 @@ std::vector<std::string> mtext_lines(std::string_view text) {
             case 'Q':
             case 'T':
             case 'C':
-            case 'c': {
+            case 'c':
+            case 'p': {
                 const std::size_t end = text.find(';', i + 1);
                 i = end == std::string_view::npos ? text.size() : end;
                 break;
@@ -83,8 +84,9 @@ int16_t dxf_mtext(Conversion& cx, double x_offset, double y_offset, double z_off
         if (cx.reader.read_group(g) == 0) return 1;  // cut off: nothing stored
         if (g.code == 0) break;
         switch (g.code) {
-            case 1: last.assign(g.text_view()); break;
-            case 3: text.append(g.text_view()); break;
+            // The text comes in pieces of up to 250 characters, a blank at a piece's end is text.
+            case 1: last.assign(cx.reader.last_value_line()); break;
+            case 3: text.append(cx.reader.last_value_line()); break;
             case 8: cx.layers.convert_layer(g.text_view(), cx.model.colour); break;
             case 10: x = g.real_value() + x_offset; break;
             case 20: y = g.real_value() + y_offset; break;

@@ -448,6 +448,45 @@ TEST(GroupReaderLines, NulByteEndsTheTextOfItsLine) {
     EXPECT_STREQ(next_group(reader).text, "EOF");
 }
 
+// The whole value line of the last group: as long as it is, blanks kept, CR
+// bytes dropped wherever they stand, up to a NUL byte; the text of the group
+// stays as every reader gets it.
+TEST(GroupReaderLines, LastValueLineIsTheWholeLine) {
+    const std::string long_line = std::string(250, 'A') + "  ";
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string text, whole;  // of the first group
+    };
+    const std::vector<Case> cases = {
+        {"long, blanks at its end", "3\n" + long_line + "\n0\nEOF\n", std::string(99, 'A'), long_line},
+        {"blanks at both ends, CR LF", "1\r\n  AB  \r\n0\r\nEOF\r\n", "AB", "  AB  "},
+        {"CR bytes inside", "  3\r\nA\rB\r\r\n0\nEOF\n", "AB", "AB"},
+        {"empty", "1\n\n0\nEOF\n", "", ""},
+        {"the last line, without a line feed", "1\n AB ", "AB", " AB "},
+        {"a NUL byte", std::string("1\nA \0B\n0\nEOF\n", 13), "A", "A "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GroupReader reader(c.input);
+        EXPECT_EQ(reader.last_value_line(), "");
+        dxf_group g = next_group(reader);
+        EXPECT_EQ(std::string(g.text), c.text);
+        EXPECT_EQ(reader.last_value_line(), c.whole);
+    }
+    // A group handed back, skimmed groups and a failed read leave the last group's line.
+    GroupReader reader("1\n" + long_line + "\n2\nB\n3\nC \n9");
+    dxf_group g = next_group(reader);
+    reader.push_back();
+    g = next_group(reader);
+    EXPECT_EQ(reader.last_value_line(), long_line);
+    std::string_view skimmed;
+    EXPECT_EQ(reader.skim_until(3, skimmed), 1);
+    EXPECT_EQ(reader.last_value_line(), long_line);
+    EXPECT_EQ(reader.read_group(g), 0);
+    EXPECT_EQ(reader.last_value_line(), long_line);
+}
+
 TEST(GroupReaderPushBack, AnotherRecordReceivesAllFiveFields) {
     GroupReader reader("10\n 2.5 \n0\nLINE\n");
     dxf_group first = next_group(reader);

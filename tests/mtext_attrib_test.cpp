@@ -41,6 +41,7 @@ TEST(MText, FormatCodes) {
         {"\\A1;\\fArial|b1|i0;X\\FSimplex;\\H2.5x;\\W0.8;\\Q15;\\T1.1;\\C1;\\c255;Y", {"XY"}},
         {"1\\S1^2; 2\\S3/4; 3\\S5#6;", {"11/2 23/4 35/6"}},
         {"\\H2.5", {""}},  // an argument without its ";" runs to the end
+        {"\\pxqc;A\\pi-1,l1,t2;B", {"AB"}},
         {"\\U+0041\\N", {"\\U+0041\\N"}},
         {"A\\", {"A\\"}},
     };
@@ -87,6 +88,18 @@ TEST(MText, LinesTextAndDirection) {
     EXPECT_EQ(subpar[1],
               "    0.03000    0.00000    0.00000   -0.00000    0.03000    0.00000    0.00000    0.00000    0.03000");
     EXPECT_EQ(status_after(r.err, "Entities section").rfind("Part,MText,Writing points,", 0), 0u) << r.err;
+}
+
+// The text is the whole of every group 3 and of group 1: pieces of up to 250
+// characters, a blank at a piece's end or start keeping its cell.
+TEST(MText, WholeValuesOfGroupsThreeAndOne) {
+    const std::string a250(250, 'A');
+    RunResult r = with_symbols({{0, "MTEXT"}, {40, "1"}, {3, a250}, {3, "BC "}, {1, " D"}});
+    EXPECT_EQ(characters(r), a250 + "BCD");
+    const Lines p = points(r);
+    ASSERT_EQ(p.size(), 254u);
+    EXPECT_EQ(p[250], point_line(249, -1, 0));
+    EXPECT_EQ(p[253], point_line(254, -1, 0)) << "D in the fifth cell after the A's";
 }
 
 TEST(MText, SkippedWithoutTheModifierOrASymbolFile) {
