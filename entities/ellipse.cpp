@@ -20,9 +20,10 @@ constexpr double kSteps = 64.0;  // lines per turn of the parameter
 
 double dot(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-// The normal at unit length, scaled as the plane of an extrusion direction
-// scales it, so that a normal of unit length keeps its bits; a direction of
-// no length stands for the drawing's own. A direction whose squared length
+// The normal at unit length, scaled by the factor that the plane of an
+// extrusion direction computes, so that a normal that factor takes for one of
+// unit length keeps its bits (and the plane its axes); a direction of no
+// length stands for the drawing's own. A direction whose squared length
 // underflows or overflows is first divided by its largest component.
 Point3 unit_normal(const EntityPlane& plane) {
     Point3 n = {plane.nx, plane.ny, plane.nz};
