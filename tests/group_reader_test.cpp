@@ -551,6 +551,19 @@ TEST(GroupReaderPushBack, GroupPendingAtARewindIsTheFirstGroupTheSearchMeets) {
 
 // Positions found after reading on from the end of the section scan are the
 // positions a search from the start finds, whatever was read before.
+// Every section and table is found where a reader of `text` that has read
+// nothing finds it, and the groups after it are the same.
+void expect_positions_as_from_the_start(GroupReader& reader, const std::string& text) {
+    for (const char* name : {"ENTITIES", "BLOCKS", "LAYER"}) {
+        GroupReader fresh(text);
+        const bool table = std::string_view(name) == "LAYER";
+        EXPECT_EQ(table ? reader.position_table(name) : reader.position_file(name),
+                  table ? fresh.position_table(name) : fresh.position_file(name))
+            << name;
+        EXPECT_EQ(rest_of_pass(reader), rest_of_pass(fresh)) << name;
+    }
+}
+
 TEST(GroupReaderPositioning, ReadingAheadGivesTheSamePositionsAsASearchFromTheStart) {
     const std::string texts[] = {
         "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nA\n0\nENDTAB\n0\nENDSEC\n"
@@ -570,14 +583,7 @@ TEST(GroupReaderPositioning, ReadingAheadGivesTheSamePositionsAsASearchFromTheSt
                     reader.position_file(first);
                 dxf_group g;
                 for (int i = 0; i < ahead && reader.read_group(g) == 1; ++i) {}
-                for (const char* name : {"ENTITIES", "BLOCKS", "LAYER"}) {
-                    GroupReader fresh(text);
-                    const bool table = std::string_view(name) == "LAYER";
-                    EXPECT_EQ(table ? reader.position_table(name) : reader.position_file(name),
-                              table ? fresh.position_table(name) : fresh.position_file(name))
-                        << name;
-                    EXPECT_EQ(rest_of_pass(reader), rest_of_pass(fresh)) << name;
-                }
+                expect_positions_as_from_the_start(reader, text);
             }
         }
     }
@@ -607,14 +613,7 @@ TEST(GroupReaderPositioning, SkimmingAheadGivesTheSamePositionsAsASearchFromTheS
                     if (i % 2 == 0) only = kBlockOrEnd;
                     if (reader.skim_until(i % 2 == 0 ? 0 : 2, name, only) == 0) break;
                 }
-                for (const char* section : {"ENTITIES", "BLOCKS", "LAYER"}) {
-                    GroupReader fresh(text);
-                    const bool table = std::string_view(section) == "LAYER";
-                    EXPECT_EQ(table ? reader.position_table(section) : reader.position_file(section),
-                              table ? fresh.position_table(section) : fresh.position_file(section))
-                        << section;
-                    EXPECT_EQ(rest_of_pass(reader), rest_of_pass(fresh)) << section;
-                }
+                expect_positions_as_from_the_start(reader, text);
             }
         }
     }
