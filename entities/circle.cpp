@@ -5,6 +5,7 @@
 
 #include "entities/converter_steps.h"
 #include "entities/entities.h"
+#include "entities/geometry.h"
 
 namespace tarnex {
 
@@ -100,17 +101,9 @@ int16_t dxf_circle(Conversion& cx, double x_offset, double y_offset, double z_of
     }
     rotate(cx0, cy0, cz0, ccx, ccy, ccz, nx, ny, nz);
 
-    PartModel& m = cx.model;
-    int16_t c = m.add_point(ccx + x_offset, ccy + y_offset, ccz + z_offset);
-    if (c == 0) return 0;
-    int16_t a = m.add_point(ax + x_offset, ay + y_offset, az + z_offset);
-    if (a == 0) return 0;
-    int16_t b = m.add_point(bx + x_offset, by + y_offset, bz + z_offset);
-    if (b == 0) return 0;
-    int16_t stored = full ? m.add_circle(c, a, b, 0, 0) : m.add_circle(c, a, b, b, a);
-    if (stored == 0) return 0;
-    m.circle_count = static_cast<int16_t>(m.circle_count + 1);
-    return 1;
+    return store_circle(cx.model, {ccx + x_offset, ccy + y_offset, ccz + z_offset},
+                        {ax + x_offset, ay + y_offset, az + z_offset}, {bx + x_offset, by + y_offset, bz + z_offset},
+                        full);
 }
 
 }  // namespace tarnex

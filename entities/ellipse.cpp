@@ -83,16 +83,7 @@ int16_t store_circle(Conversion& cx, const EntityPlane& plane, const Point3& cen
     // Taken into the plane and back, the centre would change in its last bits
     // and no longer be the point of the same coordinates stored before.
     const Point3 c = {centre.x + plane.offset.x, centre.y + plane.offset.y, centre.z + plane.offset.z};
-    PartModel& m = cx.model;
-    const int16_t pc = m.add_point(c.x, c.y, c.z);
-    if (pc == 0) return 0;
-    const int16_t pa = m.add_point(a.x, a.y, a.z);
-    if (pa == 0) return 0;
-    const int16_t pb = m.add_point(b.x, b.y, b.z);
-    if (pb == 0) return 0;
-    if ((full ? m.add_circle(pc, pa, pb, 0, 0) : m.add_circle(pc, pa, pb, pb, pa)) == 0) return 0;
-    m.circle_count = static_cast<int16_t>(m.circle_count + 1);
-    return 1;
+    return store_circle(cx.model, c, a, b, full);
 }
 
 }  // namespace

@@ -62,13 +62,17 @@ int16_t store_segment(PartModel& model, const EntityPlane& plane, double fx, dou
     const Point3 centre = plane.place((fx + tx) / 2.0 - dy * k, (fy + ty) / 2.0 + dx * k, z);
     const Point3& start = bulge > 0.0 ? from : to;
     const Point3& end = bulge > 0.0 ? to : from;
+    return store_circle(model, centre, start, end, false);
+}
+
+int16_t store_circle(PartModel& model, const Point3& centre, const Point3& first, const Point3& second, bool full) {
     const int16_t c = model.add_point(centre.x, centre.y, centre.z);
     if (c == 0) return 0;
-    const int16_t a = model.add_point(start.x, start.y, start.z);
+    const int16_t a = model.add_point(first.x, first.y, first.z);
     if (a == 0) return 0;
-    const int16_t b = model.add_point(end.x, end.y, end.z);
+    const int16_t b = model.add_point(second.x, second.y, second.z);
     if (b == 0) return 0;
-    if (model.add_circle(c, a, b, b, a) == 0) return 0;
+    if ((full ? model.add_circle(c, a, b, 0, 0) : model.add_circle(c, a, b, b, a)) == 0) return 0;
     model.circle_count = static_cast<int16_t>(model.circle_count + 1);
     return 1;
 }

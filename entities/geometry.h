@@ -37,6 +37,12 @@ int16_t store_face(PartModel& model, const Point3* corners, int count);
 // the first three when the fourth is exactly the first, else all four.
 int16_t store_four_corners(PartModel& model, const Point3* corners);
 
+// Stores a circle as the circle converter does: the points of the centre,
+// the first and the second point on the curve, in this order, then the circle
+// (c, a, b, 0, 0) when it is full or the arc (c, a, b, b, a) from the first
+// point to the second, counted once. 0 on a failed store.
+int16_t store_circle(PartModel& model, const Point3& centre, const Point3& first, const Point3& second, bool full);
+
 // Stores the segment of a polyline from `from` to `to` in the plane at
 // height z. A segment without bulge is the line (to, from) as the polyline
 // line path stores it, or (from, to) for the closing segment of a closed
