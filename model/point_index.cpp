@@ -257,7 +257,7 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
     auto search = [&](uint64_t a, uint64_t b, uint64_t c) {
         if (int32_t n = match_in_cell(points, Key{a, b, c}, x, y, z, below)) below = n;
     };
-    if (std::fmax(std::fabs(x), std::fmax(std::fabs(y), std::fabs(z))) < far_from_) {
+    if (std::fabs(x) < far_from_ && std::fabs(y) < far_from_ && std::fabs(z) < far_from_) {
         // The usual point, far from the end of the range: cell numbers only.
         int64_t lo[3], hi[3];
         for (int i = 0; i < 3; ++i) {
@@ -296,7 +296,13 @@ void PointIndex::add(int32_t number, const Probe& probe) {
     }
     const Key& key = probe.key;
     if ((used_.size() + 1) * 2 > slots_.size()) grow();
-    if (next_.size() <= static_cast<std::size_t>(number)) next_.resize(static_cast<std::size_t>(number) + 1, 0);
+    // Points are stored in number order: the chain link of the new point is
+    // usually the next one to append.
+    if (next_.empty()) next_.push_back(0);
+    if (next_.size() == static_cast<std::size_t>(number))
+        next_.push_back(0);
+    else if (next_.size() < static_cast<std::size_t>(number))
+        next_.resize(static_cast<std::size_t>(number) + 1, 0);
     const uint64_t h = hash_of(key);
     std::size_t s = slot_for(key, h);
     Slot& slot = slots_[s];
