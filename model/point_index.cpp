@@ -138,8 +138,9 @@ int PointIndex::axis_keys(double c, double q, uint64_t (&keys)[kMostAxisKeys]) c
     return n;
 }
 
-uint64_t PointIndex::hash_of(const Key& key) {
-    uint64_t h = key.a * 0x9E3779B97F4A7C15ULL ^ key.b * 0xC2B2AE3D27D4EB4FULL ^ key.c * 0x165667B19E3779F9ULL;
+uint64_t PointIndex::hash_of(const Key& key) { return mix(key.a * kHashA + key.b * kHashB + key.c * kHashC); }
+
+uint64_t PointIndex::mix(uint64_t h) {
     h ^= h >> 32;  // coordinates often differ only in their high bits
     h *= 0xD6E8FEB86659FD93ULL;
     h ^= h >> 32;
@@ -190,11 +191,16 @@ int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t he
 }
 
 [[gnu::always_inline]] inline int32_t PointIndex::match_in_cell(const std::vector<point_rec>& points, const Key& key,
-                                                                double x, double y, double z, int32_t below) const {
-    const uint64_t h = hash_of(key);
+                                                                uint64_t h, double x, double y, double z,
+                                                                int32_t below) const {
     if (!maybe_present(h)) return 0;
     const Slot& slot = slots_[slot_for(key, h)];
     return slot.head < 0 ? 0 : first_match(points, slot.head, x, y, z, below);
+}
+
+[[gnu::always_inline]] inline int32_t PointIndex::match_in_cell(const std::vector<point_rec>& points, const Key& key,
+                                                                double x, double y, double z, int32_t below) const {
+    return match_in_cell(points, key, hash_of(key), x, y, z, below);
 }
 
 // A point with a tiny coordinate, at tolerance 0: it may merge with one in
@@ -265,10 +271,22 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
             lo[i] = static_cast<int64_t>(std::floor(probe.q[i] - reach));
             hi[i] = static_cast<int64_t>(std::floor(probe.q[i] + reach));
         }
-        for (int64_t a = lo[0]; a <= hi[0]; ++a)
-            for (int64_t b = lo[1]; b <= hi[1]; ++b)
-                for (int64_t c = lo[2]; c <= hi[2]; ++c)
-                    search(static_cast<uint64_t>(a), static_cast<uint64_t>(b), static_cast<uint64_t>(c));
+        // The hash sums a term per axis: a step to the next cell adds that
+        // axis's constant to the sum.
+        const uint64_t a0 = static_cast<uint64_t>(lo[0]), b0 = static_cast<uint64_t>(lo[1]),
+                       c0 = static_cast<uint64_t>(lo[2]);
+        const uint64_t na = static_cast<uint64_t>(hi[0] - lo[0]), nb = static_cast<uint64_t>(hi[1] - lo[1]),
+                       nc = static_cast<uint64_t>(hi[2] - lo[2]);
+        uint64_t sa = a0 * kHashA + b0 * kHashB + c0 * kHashC;
+        for (uint64_t i = 0; i <= na; ++i, sa += kHashA) {
+            uint64_t sb = sa;
+            for (uint64_t j = 0; j <= nb; ++j, sb += kHashB) {
+                uint64_t sc = sb;
+                for (uint64_t l = 0; l <= nc; ++l, sc += kHashC)
+                    if (int32_t n = match_in_cell(points, Key{a0 + i, b0 + j, c0 + l}, mix(sc), x, y, z, below))
+                        below = n;
+            }
+        }
     } else {
         uint64_t keys[3][kMostAxisKeys];
         const int n0 = axis_keys(x, probe.q[0], keys[0]);
