@@ -265,11 +265,18 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
     };
     if (std::fabs(x) < far_from_ && std::fabs(y) < far_from_ && std::fabs(z) < far_from_) {
         // The usual point, far from the end of the range: cell numbers only.
+        // The reach is below one cell: on each axis the cells from
+        // floor(q - reach) to floor(q + reach) are the point's own cell k and,
+        // where q - reach falls below k or q + reach reaches k + 1, the
+        // neighbour on that side. Two comparisons find them without a floor.
         int64_t lo[3], hi[3];
+        const uint64_t own[3] = {probe.key.a, probe.key.b, probe.key.c};
         for (int i = 0; i < 3; ++i) {
             const double reach = kReach + std::fabs(probe.q[i]) * kRoundingReach;
-            lo[i] = static_cast<int64_t>(std::floor(probe.q[i] - reach));
-            hi[i] = static_cast<int64_t>(std::floor(probe.q[i] + reach));
+            const int64_t k = static_cast<int64_t>(own[i]);
+            const double kd = static_cast<double>(k);
+            lo[i] = probe.q[i] - reach < kd ? k - 1 : k;
+            hi[i] = probe.q[i] + reach >= kd + 1.0 ? k + 1 : k;
         }
         // The hash sums a term per axis: a step to the next cell adds that
         // axis's constant to the sum.
