@@ -87,7 +87,7 @@ void PointIndex::clear() {
     } else {
         for (uint32_t s : used_) {
             present_[presence_bit(hash_of(slots_[s].key)) / 64] = 0;
-            slots_[s].head = -1;
+            slots_[s].head = 0;
         }
     }
     used_.clear();
@@ -155,20 +155,22 @@ bool PointIndex::maybe_present(uint64_t hash) const {
 std::size_t PointIndex::slot_for(const Key& key, uint64_t hash) const {
     std::size_t mask = slots_.size() - 1;
     std::size_t s = static_cast<std::size_t>(hash) & mask;
-    while (slots_[s].head >= 0 && !(slots_[s].key == key)) s = (s + 1) & mask;
+    while (slots_[s].head != 0 && !(slots_[s].key == key)) s = (s + 1) & mask;
     return s;
 }
 
 void PointIndex::grow() {
     std::vector<Slot> old;
     old.swap(slots_);
+    std::vector<uint32_t> old_used;
+    old_used.swap(used_);
     const std::size_t size = old.empty() ? kFirstSlots : old.size() * 2;
-    slots_.assign(size, Slot{Key{0, 0, 0}, -1, -1});
+    slots_ = std::vector<Slot>(size);  // all zero: empty
     present_.assign(size * 8 / 64, 0);
     presence_shift_ = 64 - std::countr_zero(size * 8);
-    used_.clear();
-    for (const Slot& slot : old) {
-        if (slot.head < 0) continue;
+    used_.reserve(size / 2);
+    for (uint32_t u : old_used) {
+        const Slot& slot = old[u];
         const uint64_t h = hash_of(slot.key);
         std::size_t s = slot_for(slot.key, h);
         slots_[s] = slot;
@@ -195,7 +197,7 @@ int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t he
                                                                 int32_t below) const {
     if (!maybe_present(h)) return 0;
     const Slot& slot = slots_[slot_for(key, h)];
-    return slot.head < 0 ? 0 : first_match(points, slot.head, x, y, z, below);
+    return first_match(points, slot.head, x, y, z, below);  // head 0: an empty cell
 }
 
 [[gnu::always_inline]] inline int32_t PointIndex::match_in_cell(const std::vector<point_rec>& points, const Key& key,
@@ -331,7 +333,7 @@ void PointIndex::add(int32_t number, const Probe& probe) {
     const uint64_t h = hash_of(key);
     std::size_t s = slot_for(key, h);
     Slot& slot = slots_[s];
-    if (slot.head < 0) {
+    if (slot.head == 0) {
         const std::size_t bit = presence_bit(h);
         present_[bit / 64] |= uint64_t{1} << (bit % 64);
         slot = Slot{key, number, number};

@@ -50,7 +50,7 @@ private:
     enum class Mode { kNone, kExact, kGrid };
     struct Slot {
         Key key;
-        int32_t head;  // -1: empty
+        int32_t head;  // first point number; 0: empty
         int32_t tail;
     };
 
