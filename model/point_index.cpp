@@ -87,7 +87,7 @@ void PointIndex::clear() {
     } else {
         for (uint32_t s : used_) {
             present_[presence_bit(hash_of(slots_[s].key)) / 64] = 0;
-            slots_[s].head = -1;
+            slots_[s].head = 0;
         }
     }
     used_.clear();
@@ -138,8 +138,9 @@ int PointIndex::axis_keys(double c, double q, uint64_t (&keys)[kMostAxisKeys]) c
     return n;
 }
 
-uint64_t PointIndex::hash_of(const Key& key) {
-    uint64_t h = key.a * 0x9E3779B97F4A7C15ULL ^ key.b * 0xC2B2AE3D27D4EB4FULL ^ key.c * 0x165667B19E3779F9ULL;
+uint64_t PointIndex::hash_of(const Key& key) { return mix(key.a * kHashA + key.b * kHashB + key.c * kHashC); }
+
+uint64_t PointIndex::mix(uint64_t h) {
     h ^= h >> 32;  // coordinates often differ only in their high bits
     h *= 0xD6E8FEB86659FD93ULL;
     h ^= h >> 32;
@@ -154,20 +155,22 @@ bool PointIndex::maybe_present(uint64_t hash) const {
 std::size_t PointIndex::slot_for(const Key& key, uint64_t hash) const {
     std::size_t mask = slots_.size() - 1;
     std::size_t s = static_cast<std::size_t>(hash) & mask;
-    while (slots_[s].head >= 0 && !(slots_[s].key == key)) s = (s + 1) & mask;
+    while (slots_[s].head != 0 && !(slots_[s].key == key)) s = (s + 1) & mask;
     return s;
 }
 
 void PointIndex::grow() {
     std::vector<Slot> old;
     old.swap(slots_);
+    std::vector<uint32_t> old_used;
+    old_used.swap(used_);
     const std::size_t size = old.empty() ? kFirstSlots : old.size() * 2;
-    slots_.assign(size, Slot{Key{0, 0, 0}, -1, -1});
+    slots_ = std::vector<Slot>(size);  // all zero: empty
     present_.assign(size * 8 / 64, 0);
     presence_shift_ = 64 - std::countr_zero(size * 8);
-    used_.clear();
-    for (const Slot& slot : old) {
-        if (slot.head < 0) continue;
+    used_.reserve(size / 2);
+    for (uint32_t u : old_used) {
+        const Slot& slot = old[u];
         const uint64_t h = hash_of(slot.key);
         std::size_t s = slot_for(slot.key, h);
         slots_[s] = slot;
@@ -190,11 +193,16 @@ int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t he
 }
 
 [[gnu::always_inline]] inline int32_t PointIndex::match_in_cell(const std::vector<point_rec>& points, const Key& key,
-                                                                double x, double y, double z, int32_t below) const {
-    const uint64_t h = hash_of(key);
+                                                                uint64_t h, double x, double y, double z,
+                                                                int32_t below) const {
     if (!maybe_present(h)) return 0;
     const Slot& slot = slots_[slot_for(key, h)];
-    return slot.head < 0 ? 0 : first_match(points, slot.head, x, y, z, below);
+    return first_match(points, slot.head, x, y, z, below);  // head 0: an empty cell
+}
+
+[[gnu::always_inline]] inline int32_t PointIndex::match_in_cell(const std::vector<point_rec>& points, const Key& key,
+                                                                double x, double y, double z, int32_t below) const {
+    return match_in_cell(points, key, hash_of(key), x, y, z, below);
 }
 
 // A point with a tiny coordinate, at tolerance 0: it may merge with one in
@@ -257,18 +265,37 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
     auto search = [&](uint64_t a, uint64_t b, uint64_t c) {
         if (int32_t n = match_in_cell(points, Key{a, b, c}, x, y, z, below)) below = n;
     };
-    if (std::fmax(std::fabs(x), std::fmax(std::fabs(y), std::fabs(z))) < far_from_) {
+    if (std::fabs(x) < far_from_ && std::fabs(y) < far_from_ && std::fabs(z) < far_from_) {
         // The usual point, far from the end of the range: cell numbers only.
+        // The reach is below one cell: on each axis the cells from
+        // floor(q - reach) to floor(q + reach) are the point's own cell k and,
+        // where q - reach falls below k or q + reach reaches k + 1, the
+        // neighbour on that side. Two comparisons find them without a floor.
         int64_t lo[3], hi[3];
+        const uint64_t own[3] = {probe.key.a, probe.key.b, probe.key.c};
         for (int i = 0; i < 3; ++i) {
             const double reach = kReach + std::fabs(probe.q[i]) * kRoundingReach;
-            lo[i] = static_cast<int64_t>(std::floor(probe.q[i] - reach));
-            hi[i] = static_cast<int64_t>(std::floor(probe.q[i] + reach));
+            const int64_t k = static_cast<int64_t>(own[i]);
+            const double kd = static_cast<double>(k);
+            lo[i] = probe.q[i] - reach < kd ? k - 1 : k;
+            hi[i] = probe.q[i] + reach >= kd + 1.0 ? k + 1 : k;
         }
-        for (int64_t a = lo[0]; a <= hi[0]; ++a)
-            for (int64_t b = lo[1]; b <= hi[1]; ++b)
-                for (int64_t c = lo[2]; c <= hi[2]; ++c)
-                    search(static_cast<uint64_t>(a), static_cast<uint64_t>(b), static_cast<uint64_t>(c));
+        // The hash sums a term per axis: a step to the next cell adds that
+        // axis's constant to the sum.
+        const uint64_t a0 = static_cast<uint64_t>(lo[0]), b0 = static_cast<uint64_t>(lo[1]),
+                       c0 = static_cast<uint64_t>(lo[2]);
+        const uint64_t na = static_cast<uint64_t>(hi[0] - lo[0]), nb = static_cast<uint64_t>(hi[1] - lo[1]),
+                       nc = static_cast<uint64_t>(hi[2] - lo[2]);
+        uint64_t sa = a0 * kHashA + b0 * kHashB + c0 * kHashC;
+        for (uint64_t i = 0; i <= na; ++i, sa += kHashA) {
+            uint64_t sb = sa;
+            for (uint64_t j = 0; j <= nb; ++j, sb += kHashB) {
+                uint64_t sc = sb;
+                for (uint64_t l = 0; l <= nc; ++l, sc += kHashC)
+                    if (int32_t n = match_in_cell(points, Key{a0 + i, b0 + j, c0 + l}, mix(sc), x, y, z, below))
+                        below = n;
+            }
+        }
     } else {
         uint64_t keys[3][kMostAxisKeys];
         const int n0 = axis_keys(x, probe.q[0], keys[0]);
@@ -296,11 +323,17 @@ void PointIndex::add(int32_t number, const Probe& probe) {
     }
     const Key& key = probe.key;
     if ((used_.size() + 1) * 2 > slots_.size()) grow();
-    if (next_.size() <= static_cast<std::size_t>(number)) next_.resize(static_cast<std::size_t>(number) + 1, 0);
+    // Points are stored in number order: the chain link of the new point is
+    // usually the next one to append.
+    if (next_.empty()) next_.push_back(0);
+    if (next_.size() == static_cast<std::size_t>(number))
+        next_.push_back(0);
+    else if (next_.size() < static_cast<std::size_t>(number))
+        next_.resize(static_cast<std::size_t>(number) + 1, 0);
     const uint64_t h = hash_of(key);
     std::size_t s = slot_for(key, h);
     Slot& slot = slots_[s];
-    if (slot.head < 0) {
+    if (slot.head == 0) {
         const std::size_t bit = presence_bit(h);
         present_[bit / 64] |= uint64_t{1} << (bit % 64);
         slot = Slot{key, number, number};

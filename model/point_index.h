@@ -50,7 +50,7 @@ private:
     enum class Mode { kNone, kExact, kGrid };
     struct Slot {
         Key key;
-        int32_t head;  // -1: empty
+        int32_t head;  // first point number; 0: empty
         int32_t tail;
     };
 
@@ -64,9 +64,14 @@ private:
     // first_match in the cell of `key`; 0 when the cell holds no point.
     int32_t match_in_cell(const std::vector<point_rec>& points, const Key& key, double x, double y, double z,
                           int32_t below) const;
+    int32_t match_in_cell(const std::vector<point_rec>& points, const Key& key, uint64_t hash, double x, double y,
+                          double z, int32_t below) const;
     int32_t first_match_loose(const std::vector<point_rec>& points, double x, double y, double z) const;
     int32_t find_tiny(const std::vector<point_rec>& points, double x, double y, double z) const;
+    static constexpr uint64_t kHashA = 0x9E3779B97F4A7C15ULL, kHashB = 0xC2B2AE3D27D4EB4FULL,
+                              kHashC = 0x165667B19E3779F9ULL;
     static uint64_t hash_of(const Key& key);
+    static uint64_t mix(uint64_t sum);
     // A bit per hash value of the cells in use, eight for every slot of the
     // table: a clear bit says, without a look at the table, that a cell holds
     // no point.
