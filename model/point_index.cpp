@@ -75,6 +75,7 @@ void PointIndex::reset(double tolerance) {
         mode_ = Mode::kGrid;
         cell_ = 4.0 * std::fmax(tolerance, kMinHalfCell);
         far_from_ = std::ldexp(cell_, 49);
+        near_to_ = std::ldexp(cell_, 47);
     }
 }
 
@@ -265,12 +266,12 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
     auto search = [&](uint64_t a, uint64_t b, uint64_t c) {
         if (int32_t n = match_in_cell(points, Key{a, b, c}, x, y, z, below)) below = n;
     };
-    if (std::fabs(x) < far_from_ && std::fabs(y) < far_from_ && std::fabs(z) < far_from_) {
-        // The usual point, far from the end of the range: cell numbers only.
-        // The reach is below one cell: on each axis the cells from
+    if (std::fabs(x) < near_to_ && std::fabs(y) < near_to_ && std::fabs(z) < near_to_) {
+        // The usual point, far from the end of the range: cell numbers only,
+        // and a reach below half a cell. On each axis the cells from
         // floor(q - reach) to floor(q + reach) are the point's own cell k and,
         // where q - reach falls below k or q + reach reaches k + 1, the
-        // neighbour on that side. Two comparisons find them without a floor.
+        // neighbour on that side (never both): two comparisons, no floor.
         int64_t lo[3], hi[3];
         const uint64_t own[3] = {probe.key.a, probe.key.b, probe.key.c};
         for (int i = 0; i < 3; ++i) {
@@ -280,31 +281,47 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
             lo[i] = probe.q[i] - reach < kd ? k - 1 : k;
             hi[i] = probe.q[i] + reach >= kd + 1.0 ? k + 1 : k;
         }
-        // The hash sums a term per axis: a step to the next cell adds that
-        // axis's constant to the sum.
-        const uint64_t a0 = static_cast<uint64_t>(lo[0]), b0 = static_cast<uint64_t>(lo[1]),
-                       c0 = static_cast<uint64_t>(lo[2]);
-        const uint64_t na = static_cast<uint64_t>(hi[0] - lo[0]), nb = static_cast<uint64_t>(hi[1] - lo[1]),
-                       nc = static_cast<uint64_t>(hi[2] - lo[2]);
-        uint64_t sa = a0 * kHashA + b0 * kHashB + c0 * kHashC;
-        for (uint64_t i = 0; i <= na; ++i, sa += kHashA) {
-            uint64_t sb = sa;
-            for (uint64_t j = 0; j <= nb; ++j, sb += kHashB) {
-                uint64_t sc = sb;
-                for (uint64_t l = 0; l <= nc; ++l, sc += kHashC)
-                    if (int32_t n = match_in_cell(points, Key{a0 + i, b0 + j, c0 + l}, mix(sc), x, y, z, below))
-                        below = n;
-            }
+        // The hash sums a term per axis: the neighbour across a border
+        // adds that axis's constant. The (at most eight) cells are listed
+        // first, an axis with a neighbour doubling the list, then probed;
+        // the result is the lowest match in any of them, whatever the order.
+        Key cells[8];
+        uint64_t sums[8];
+        cells[0] = Key{static_cast<uint64_t>(lo[0]), static_cast<uint64_t>(lo[1]), static_cast<uint64_t>(lo[2])};
+        sums[0] = cells[0].a * kHashA + cells[0].b * kHashB + cells[0].c * kHashC;
+        int count = 1;
+        if (hi[0] != lo[0]) {
+            cells[1] = Key{cells[0].a + 1, cells[0].b, cells[0].c};
+            sums[1] = sums[0] + kHashA;
+            count = 2;
         }
-    } else {
-        uint64_t keys[3][kMostAxisKeys];
-        const int n0 = axis_keys(x, probe.q[0], keys[0]);
-        const int n1 = axis_keys(y, probe.q[1], keys[1]);
-        const int n2 = axis_keys(z, probe.q[2], keys[2]);
-        for (int i = 0; i < n0; ++i)
-            for (int j = 0; j < n1; ++j)
-                for (int l = 0; l < n2; ++l) search(keys[0][i], keys[1][j], keys[2][l]);
+        if (hi[1] != lo[1]) {
+            for (int k = 0; k < count; ++k) {
+                cells[count + k] = Key{cells[k].a, cells[k].b + 1, cells[k].c};
+                sums[count + k] = sums[k] + kHashB;
+            }
+            count *= 2;
+        }
+        if (hi[2] != lo[2]) {
+            for (int k = 0; k < count; ++k) {
+                cells[count + k] = Key{cells[k].a, cells[k].b, cells[k].c + 1};
+                sums[count + k] = sums[k] + kHashC;
+            }
+            count *= 2;
+        }
+        for (int k = 0; k < count; ++k)
+            if (int32_t n = match_in_cell(points, cells[k], mix(sums[k]), x, y, z, below)) below = n;
+        return below == INT32_MAX ? 0 : below;
     }
+    // Far-out coordinates: the cells within the reach on every axis (from
+    // floor(q - reach) to floor(q + reach)) and the far keys near them.
+    uint64_t keys[3][kMostAxisKeys];
+    const int n0 = axis_keys(x, probe.q[0], keys[0]);
+    const int n1 = axis_keys(y, probe.q[1], keys[1]);
+    const int n2 = axis_keys(z, probe.q[2], keys[2]);
+    for (int i = 0; i < n0; ++i)
+        for (int j = 0; j < n1; ++j)
+            for (int l = 0; l < n2; ++l) search(keys[0][i], keys[1][j], keys[2][l]);
     return below == INT32_MAX ? 0 : below;
 }
 

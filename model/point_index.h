@@ -85,6 +85,7 @@ private:
     double tolerance_ = 0.0;
     double cell_ = 0.0;
     double far_from_ = 0.0;  // from this magnitude on, a coordinate may be within the tolerance of a far one
+    double near_to_ = 0.0;   // below this magnitude, the reach of a coordinate is below half a cell
     std::vector<Slot> slots_;
     std::vector<uint32_t> used_;
     std::vector<uint64_t> present_;

@@ -138,11 +138,17 @@ public:
                 double v = kBases[below(std::size(kBases))];
                 // Where the cells of at least four tolerances run out (2^50
                 // cells from the origin), and powers of two beyond it, where
-                // points far out change the magnitude of their own cells.
+                // points far out change the magnitude of their own cells;
+                // 2^47 and 2^49 cells out, where the search's reach passes
+                // half a cell and where far keys begin.
                 const double edge = std::ldexp(4.0 * std::fmax(tolerance_, std::ldexp(1.0, -500)), 50);
                 if (std::isfinite(tolerance_) && tolerance_ > 0.0 && std::isfinite(edge) && coin(2)) {
-                    const double base =
-                        coin(2) ? edge : std::ldexp(1.0, std::ilogb(edge) + 1 + static_cast<int>(below(3)));
+                    const auto pick = below(4);
+                    const double base = pick == 0   ? edge / 8.0
+                                        : pick == 1 ? edge / 2.0
+                                        : pick == 2
+                                            ? edge
+                                            : std::ldexp(1.0, std::ilogb(edge) + 1 + static_cast<int>(below(3)));
                     v = sign() * (base + (static_cast<double>(below(5)) - 2.0) * 0.6 * tolerance_);
                 }
                 int steps = static_cast<int>(below(5)) - 2;
