@@ -483,61 +483,87 @@ int16_t GroupReader::skim_until(int16_t wanted, std::string_view& text, std::spa
     }
 }
 
-std::size_t GroupReader::pass_over(std::size_t pos, int16_t wanted, std::span<const std::string_view> texts) const {
-    // The line feeds of 64 bytes from `block` on, found together.
-    std::size_t block = pos;
-    uint64_t mask = pos < size_ ? line_feed_mask(base_ + pos) : 0;
-    // The first line feed at `from` or after it, or size_ when the input has none.
-    auto next_line_feed = [&](std::size_t from) {
-        for (;;) {
-            const std::size_t offset = from - block;
-            if (offset < 64) {
-                if (const uint64_t later = mask & (~uint64_t{0} << offset))
-                    return std::min(block + static_cast<std::size_t>(std::countr_zero(later)), size_);
-                from = block + 64;
-            }
-            if (from >= size_) return size_;
-            block = from;
-            mask = line_feed_mask(base_ + block);
+std::size_t GroupReader::pass_over(std::size_t pos, int16_t wanted, std::span<const std::string_view> texts) {
+    // The usual skims, for code 0 in an input without CR bytes, have a loop of their own.
+    if (wanted == 0)
+        return has_cr_ ? pass_over_groups<true, true>(pos, wanted, texts)
+                       : pass_over_groups<false, true>(pos, wanted, texts);
+    return has_cr_ ? pass_over_groups<true, false>(pos, wanted, texts)
+                   : pass_over_groups<false, false>(pos, wanted, texts);
+}
+
+template <bool kHasCr, bool kWantedZero>
+std::size_t GroupReader::pass_over_groups(std::size_t pos, int16_t wanted, std::span<const std::string_view> texts) {
+    const char* const base = base_;
+    // A code-0 or `wanted` group is passed over only when its text is outside
+    // `texts` and the keywords, of a value line that read_line would give as
+    // it stands.
+    auto passes = [&](int16_t code, const char* value, std::size_t n) {
+        if (code != wanted || texts.empty()) return false;
+        if constexpr (kHasCr) {
+            if (n > 0 && value[n - 1] == '\r') --n;
+            if (std::memchr(value, '\r', n) != nullptr) return false;
         }
+        if (n > kMaxLine) return false;
+        const std::string_view t = strip(std::string_view(value, n));
+        if (t == kKeywords[kSection] || t == kKeywords[kTable]) return false;
+        for (const std::string_view& one : texts)
+            if (t == one) return false;
+        return true;
     };
+    // The groups are walked by their line feeds alone (a line ends at a line
+    // feed whatever else it holds), from a window of the 64 bytes at `window`:
+    // `mask` holds its line feeds from `at` on, none at or after the end of
+    // the input. A group that the window does not hold whole begins the next
+    // one; a group longer than a window is left to the reader.
+    const char* at = base + pos;  // the group's first byte
+    const char* const end = base + size_;
+    const char* window = at;
+    uint64_t mask = 0;
     for (;;) {
-        const std::size_t code_end = next_line_feed(pos);
-        if (code_end >= size_) return pos;
-        const std::size_t value_end = next_line_feed(code_end + 1);
-        if (value_end >= size_) return pos;
-        // The code line as read_line gives it: a CR byte right before its line
-        // feed dropped; any other CR byte takes the long way.
-        std::size_t length = code_end - pos;
-        if (length == 0 || length > 8) return pos;
+        uint64_t rest = mask & (mask - 1);  // the line feeds after the code line's
+        if (rest == 0) {
+            if (at >= end) break;
+            window = at;
+            mask = line_feed_mask(at);
+            if (const auto left = static_cast<std::size_t>(end - at); left < 64) mask &= (uint64_t{1} << left) - 1;
+            rest = mask & (mask - 1);
+            if (rest == 0) break;
+        }
+        const char* const code_end = window + static_cast<unsigned>(std::countr_zero(mask));
+        const char* const value_end = window + static_cast<unsigned>(std::countr_zero(rest));
+        mask = rest & (rest - 1);
+        // The code line as read_line gives it, a CR byte right before its line
+        // feed dropped (any other CR byte takes the long way), of 1 to 7 bytes.
+        auto length = static_cast<std::size_t>(code_end - at);
         uint64_t word;
-        std::memcpy(&word, base_ + pos, sizeof word);
-        word &= low_bytes(length);
-        if (has_cr_) {
-            if (const uint64_t cr = bytes_equal(word, kCarriageReturns) & (low_bytes(length) & 0x8080808080808080ULL)) {
-                if (cr != uint64_t{0x80} << (8 * (length - 1))) return pos;
-                if (--length == 0) return pos;
-                word &= low_bytes(length);
+        std::memcpy(&word, at, sizeof word);
+        if constexpr (kHasCr) {
+            if (length == 0 || length > 8) break;
+            const uint64_t line_bytes = low_bytes(length) & 0x8080808080808080ULL;
+            if (const uint64_t cr = bytes_equal(word, kCarriageReturns) & line_bytes) {
+                if (cr != uint64_t{0x80} << (8 * (length - 1))) break;
+                --length;
             }
         }
-        if (length > 7) return pos;
-        const uint64_t key = word | (uint64_t{length} << 56);  // as code_of makes it
-        const CodeSpelling& slot = code_spellings_[(key * 0x9E3779B97F4A7C15ULL) >> 56];
-        if (slot.key != key) return pos;
-        if (slot.code == 0 || slot.code == wanted) {
-            // Only a text outside `texts` and the keywords is passed over, of a
-            // value line that read_line would give as it stands.
-            if (slot.code != wanted || texts.empty()) return pos;
-            const char* value = base_ + code_end + 1;
-            std::size_t n = value_end - code_end - 1;
-            if (has_cr_ && n > 0 && value[n - 1] == '\r') --n;
-            if (n > kMaxLine || (has_cr_ && std::memchr(value, '\r', n) != nullptr)) return pos;
-            const std::string_view t = strip(std::string_view(value, n));
-            if (t == kKeywords[kSection] || t == kKeywords[kTable]) return pos;
-            if (std::find(texts.begin(), texts.end(), t) != texts.end()) return pos;
+        if (length - 1 >= 7) break;
+        // Its bytes moved to the top of the word: no code line holds a NUL
+        // byte here, so the bytes alone tell every spelling from the others.
+        const uint64_t key = word << ((0 - 8 * length) & 63);
+        const std::size_t slot = (key * 0x7F4A7C15ULL) >> 56;
+        if (skim_keys_[slot] != key) [[unlikely]] {
+            int64_t number;
+            if (!read_code(std::string_view(at, length), number)) break;
+            skim_keys_[slot] = key;
+            skim_codes_[slot] = clamp16(number);  // as code_of gives it
         }
-        pos = value_end + 1;
+        const int16_t code = skim_codes_[slot];
+        if (code == 0 || (!kWantedZero && code == wanted)) [[unlikely]] {
+            if (!passes(code, code_end + 1, static_cast<std::size_t>(value_end - code_end - 1))) break;
+        }
+        at = value_end + 1;
     }
+    return static_cast<std::size_t>(at - base);
 }
 
 bool GroupReader::note_group(int16_t code, std::string_view text, std::size_t after) {

@@ -149,7 +149,9 @@ private:
     // whose lines are not of the usual short kind or whose code line is not
     // a spelling met before, or one that does not end in the input with its
     // value line. For an input without NUL bytes, while no name group is due.
-    std::size_t pass_over(std::size_t pos, int16_t wanted, std::span<const std::string_view> texts) const;
+    std::size_t pass_over(std::size_t pos, int16_t wanted, std::span<const std::string_view> texts);
+    template <bool kHasCr, bool kWantedZero>
+    std::size_t pass_over_groups(std::size_t pos, int16_t wanted, std::span<const std::string_view> texts);
     int16_t position(int keyword, std::string_view name);
     int16_t position_by_reading(int keyword, std::string_view name);
     bool scan_for(int keyword, std::string_view name);
@@ -176,6 +178,11 @@ private:
     std::size_t last_group_end_ = 0;  // just past the last group's value line and its line feed
     std::string whole_value_;         // the last value line without its CR bytes
     CodeSpelling code_spellings_[kCodeSpellings];
+    // The code lines pass_over has met, by a hash of their key: the line's
+    // bytes at the top of the word (0 for none: no such line is empty), and
+    // their code.
+    uint64_t skim_keys_[kCodeSpellings] = {};
+    int16_t skim_codes_[kCodeSpellings] = {};
 
     // Section and table index: the first place where a search from the start
     // for (keyword, name) succeeds, filled by one forward scan that goes only
