@@ -619,6 +619,97 @@ TEST(GroupReaderPositioning, SkimmingAheadGivesTheSamePositionsAsASearchFromTheS
     }
 }
 
+// The block names as a group-by-group read finds them: after a code-0 group
+// "BLOCK" the next code-2 group, up to a code-0 group "ENDSEC".
+Strings block_names_by_reading(GroupReader& reader) {
+    Strings names;
+    dxf_group g;
+    for (;;) {
+        if (reader.read_group(g) == 0) return names;
+        if (g.is(0, "BLOCK")) {
+            do {
+                if (reader.read_group(g) == 0) return names;
+            } while (g.code != 2);
+            names.emplace_back(g.text);
+        } else if (g.is(0, "ENDSEC")) {
+            names.emplace_back("(ENDSEC)");
+            return names;
+        }
+    }
+}
+
+Strings block_names_by_skimming(GroupReader& reader) {
+    static constexpr std::string_view kBlockOrEnd[] = {"BLOCK", "ENDSEC"};
+    Strings names;
+    std::string_view text;
+    for (;;) {
+        if (reader.skim_until(0, text, kBlockOrEnd) == 0) return names;
+        if (text == "ENDSEC") {
+            names.emplace_back("(ENDSEC)");
+            return names;
+        }
+        if (reader.skim_until(2, text) == 0) return names;
+        names.emplace_back(text);
+    }
+}
+
+// Long drawings, so that the skim walks many windows of line feeds: code
+// lines of every spelling (padded, signed, with letters after the number,
+// longer than a word, not a number), keywords and block names in other codes
+// and with blanks or a tab, long values, CR LF and lone CR bytes, NUL bytes,
+// a 0x1A, no last line feed. The skim finds the names a read of every group
+// finds, and the sections and tables after it stand where a search from the
+// start finds them.
+TEST(GroupReaderPositioning, BlockSkimOfLongDrawingsFindsWhatReadingEveryGroupFinds) {
+    std::mt19937 rng(4711);
+    const char* const codes[] = {"0",    "  0",   " 0",        "000",   "-0",   "+0",  "0x1", "\t0",
+                                 "8",    "  8",   "10",        " 10",   "62",   "2",   "  2", "002",
+                                 "1000", "  999", "       10", "10abc", "2\r0", "0\r1"};
+    const char* const values[] = {"BLOCK", "  BLOCK  ", "BLOCK\t", "ENDSEC", "SECTION", "TABLE",  "BLOCKS", "ENTITIES",
+                                  "LAYER", "LINE",      "3DFACE",  "1.5",    "",        "ENDBLK", "B1",     "B2"};
+    auto pick = [&](auto& table) { return std::string(table[rng() % std::size(table)]); };
+    for (int file = 0; file < 400 && !HasFailure(); ++file) {
+        std::string text;
+        const int pieces = 20 + static_cast<int>(rng() % 200);
+        for (int i = 0; i < pieces; ++i) {
+            switch (rng() % 9) {
+                case 0: text += "  0\nBLOCK\n  8\n0\n  2\nB" + std::to_string(i) + "\n"; break;
+                case 7:
+                    text += "  0\nBLOCK\n" + pick(codes) + "\n" + pick(values) + "\n  2\nC" + std::to_string(i) + "\n";
+                    break;
+                case 1: text += "0\nSECTION\n2\n" + pick(values) + "\n"; break;
+                case 2: text += pick(codes) + "\n" + pick(values) + "\n"; break;
+                case 3: text += "  0\n" + pick(values) + "\n"; break;
+                case 4: text += " 10\n" + std::string(rng() % 130, 'v') + "\n"; break;
+                default:
+                    text += "  0\nLINE\n  8\nWALLS\n 10\n1.25\n 20\n-3.5\n 30\n0.0\n 11\n4.0\n 21\n2.0\n 31\n0.0\n";
+            }
+        }
+        if (rng() % 3 == 0) text += "ENDSEC_missing_code\n";  // a code line that is not a number
+        std::string raw;
+        const bool crlf = rng() % 2 == 0;
+        const auto strays = static_cast<unsigned>(rng() % 3);  // lone CR, NUL, 0x1A bytes: none, a few, more
+        for (char c : text) {
+            if (c == '\n' && crlf) raw += '\r';
+            const unsigned r = static_cast<unsigned>(rng() % 4000);
+            if (r < strays) raw += '\r';
+            if (r == 10 && strays > 0) raw += '\0';
+            if (r == 11 && strays > 1) raw += '\x1a';
+            raw += c;
+        }
+        if (rng() % 2 == 0) raw.pop_back();
+        SCOPED_TRACE(testing::PrintToString(raw.substr(0, 400)));
+        for (bool at_blocks : {false, true}) {
+            GroupReader skimmed(raw), read(raw);
+            if (at_blocks) {
+                ASSERT_EQ(skimmed.position_file("BLOCKS"), read.position_file("BLOCKS"));
+            }
+            ASSERT_EQ(block_names_by_skimming(skimmed), block_names_by_reading(read));
+            expect_positions_as_from_the_start(skimmed, raw);
+        }
+    }
+}
+
 TEST(GroupReaderPositioning, SecondSectionKeywordIsTakenAsTheNameGroup) {
     GroupReader reader("0\nSECTION\n0\nSECTION\n2\nENTITIES\n0\nLINE\n0\nENDSEC\n0\nEOF\n");
     EXPECT_EQ(reader.position_file("ENTITIES"), 1);
