@@ -497,7 +497,11 @@ std::size_t GroupReader::pass_over_groups(std::size_t pos, int16_t wanted, std::
     const char* const base = base_;
     // A code-0 or `wanted` group is passed over only when its text is outside
     // `texts` and the keywords, of a value line that read_line would give as
-    // it stands.
+    // it stands. Most texts differ from all of them in length: the lengths
+    // are kept as bits, 63 for 63 and more.
+    auto length_bit = [](std::size_t n) { return uint64_t{1} << std::min<std::size_t>(n, 63); };
+    uint64_t stop_lengths = length_bit(kKeywords[kSection].size()) | length_bit(kKeywords[kTable].size());
+    for (const std::string_view& one : texts) stop_lengths |= length_bit(one.size());
     auto passes = [&](int16_t code, const char* value, std::size_t n) {
         if (code != wanted || texts.empty()) return false;
         if constexpr (kHasCr) {
@@ -506,6 +510,7 @@ std::size_t GroupReader::pass_over_groups(std::size_t pos, int16_t wanted, std::
         }
         if (n > kMaxLine) return false;
         const std::string_view t = strip(std::string_view(value, n));
+        if ((stop_lengths & length_bit(t.size())) == 0) return true;
         if (t == kKeywords[kSection] || t == kKeywords[kTable]) return false;
         for (const std::string_view& one : texts)
             if (t == one) return false;
@@ -566,8 +571,7 @@ std::size_t GroupReader::pass_over_groups(std::size_t pos, int16_t wanted, std::
     return static_cast<std::size_t>(at - base);
 }
 
-bool GroupReader::note_group(int16_t code, std::string_view text, std::size_t after) {
-    if (code != 0 && !expect_name_[0] && !expect_name_[1]) return false;  // the usual group: nothing to note
+bool GroupReader::note_keyword_or_name(int16_t code, std::string_view text, std::size_t after) {
     bool recorded = false;
     for (int k = 0; k < 2; ++k) {
         if (expect_name_[k]) {

@@ -157,7 +157,16 @@ private:
     bool scan_for(int keyword, std::string_view name);
     // Takes one group, ending at `after`, through the search for sections and
     // tables; true when it recorded a name.
-    bool note_group(int16_t code, std::string_view text, std::size_t after);
+    bool note_group(int16_t code, std::string_view text, std::size_t after) {
+        // The usual group, neither a keyword nor due as a name group, is
+        // told by its code and the length of its text.
+        if (!expect_name_[0] && !expect_name_[1] &&
+            (code != 0 ||
+             (text.size() != std::string_view("SECTION").size() && text.size() != std::string_view("TABLE").size())))
+            return false;
+        return note_keyword_or_name(code, text, after);
+    }
+    bool note_keyword_or_name(int16_t code, std::string_view text, std::size_t after);
 
     struct CodeSpelling {
         uint64_t key = ~uint64_t{0};  // the line's bytes and its length; no line has this key
