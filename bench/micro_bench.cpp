@@ -54,6 +54,37 @@ void BM_ReadGroups(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadGroups)->Arg(0)->Arg(1);
 
+// The block-name skim over a BLOCKS section of blocks of LINE entities, as
+// the run makes it. Arg 1: CR LF line ends.
+void BM_SkimBlocks(benchmark::State& state) {
+    const std::string lines = sample_groups(300, state.range(0) == 1);
+    const std::string_view eol = state.range(0) == 1 ? "\r\n" : "\n";
+    const std::string_view entities = std::string_view(lines).substr(lines.find("LINE") - 3 - eol.size());
+    const std::string_view body = entities.substr(0, entities.find("ENDSEC") - 3 - eol.size());
+    std::string text;
+    for (const char* l : {"  0", "SECTION", "  2", "BLOCKS"}) text.append(l).append(eol);
+    for (int b = 0; b < 60; ++b) {
+        for (std::string l : {std::string("  0"), std::string("BLOCK"), std::string("  8"), std::string("0"),
+                              std::string("  2"), "B" + std::to_string(b)})
+            text.append(l).append(eol);
+        text.append(body);
+        text.append("  0").append(eol).append("ENDBLK").append(eol);
+    }
+    for (const char* l : {"  0", "ENDSEC", "  0", "EOF"}) text.append(l).append(eol);
+    static constexpr std::string_view kBlockOrEnd[] = {"BLOCK", "ENDSEC"};
+    tarnex::GroupReader reader(text);
+    for (auto _ : state) {
+        reader.position_file("BLOCKS");
+        std::string_view name;
+        int blocks = 0;
+        while (reader.skim_until(0, name, kBlockOrEnd) == 1 && name == "BLOCK" && reader.skim_until(2, name) == 1)
+            ++blocks;
+        if (blocks != 60) state.SkipWithError("not every block was found");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(static_cast<std::size_t>(state.iterations()) * text.size()));
+}
+BENCHMARK(BM_SkimBlocks)->Arg(0)->Arg(1);
+
 void BM_AddPoint(benchmark::State& state) {
     const double tolerance = state.range(0) == 0 ? 0.0 : state.range(0) < 0 ? -1.0 : 0.01;
     std::mt19937_64 rng(11);
