@@ -497,11 +497,20 @@ std::size_t GroupReader::pass_over_groups(std::size_t pos, int16_t wanted, std::
     const char* const base = base_;
     // A code-0 or `wanted` group is passed over only when its text is outside
     // `texts` and the keywords, of a value line that read_line would give as
-    // it stands. Most texts differ from all of them in length: the lengths
-    // are kept as bits, 63 for 63 and more.
+    // it stands. Most texts differ from all of them in length or in their
+    // first character: the lengths are kept as bits (63 for 63 and more), the
+    // first characters as bits by their low six bits.
     auto length_bit = [](std::size_t n) { return uint64_t{1} << std::min<std::size_t>(n, 63); };
-    uint64_t stop_lengths = length_bit(kKeywords[kSection].size()) | length_bit(kKeywords[kTable].size());
-    for (const std::string_view& one : texts) stop_lengths |= length_bit(one.size());
+    auto first_bit = [](std::string_view t) { return t.empty() ? ~uint64_t{0} : uint64_t{1} << (t[0] & 63); };
+    uint64_t stop_lengths = 0, stop_firsts = 0;
+    for (const std::string_view& one : kKeywords) {
+        stop_lengths |= length_bit(one.size());
+        stop_firsts |= first_bit(one);
+    }
+    for (const std::string_view& one : texts) {
+        stop_lengths |= length_bit(one.size());
+        stop_firsts |= first_bit(one);
+    }
     auto passes = [&](int16_t code, const char* value, std::size_t n) {
         if (code != wanted || texts.empty()) return false;
         if constexpr (kHasCr) {
@@ -510,7 +519,7 @@ std::size_t GroupReader::pass_over_groups(std::size_t pos, int16_t wanted, std::
         }
         if (n > kMaxLine) return false;
         const std::string_view t = strip(std::string_view(value, n));
-        if ((stop_lengths & length_bit(t.size())) == 0) return true;
+        if ((stop_lengths & length_bit(t.size())) == 0 || (stop_firsts & first_bit(t)) == 0) return true;
         if (t == kKeywords[kSection] || t == kKeywords[kTable]) return false;
         for (const std::string_view& one : texts)
             if (t == one) return false;
