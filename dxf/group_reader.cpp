@@ -548,28 +548,24 @@ std::size_t GroupReader::pass_over_groups(std::size_t pos, int16_t wanted, std::
         const char* const value_end = window + static_cast<unsigned>(std::countr_zero(rest));
         mask = rest & (rest - 1);
         // The code line as read_line gives it, a CR byte right before its line
-        // feed dropped (any other CR byte takes the long way), of 1 to 7 bytes.
+        // feed dropped, of 1 to 7 bytes. A line with any other CR byte is no
+        // spelling that skim_spelling enters, and takes the long way.
         auto length = static_cast<std::size_t>(code_end - at);
+        if constexpr (kHasCr) {
+            if (length == 0) break;
+            length -= at[length - 1] == '\r' ? 1 : 0;
+        }
         uint64_t word;
         std::memcpy(&word, at, sizeof word);
-        if constexpr (kHasCr) {
-            if (length == 0 || length > 8) break;
-            const uint64_t line_bytes = low_bytes(length) & 0x8080808080808080ULL;
-            if (const uint64_t cr = bytes_equal(word, kCarriageReturns) & line_bytes) {
-                if (cr != uint64_t{0x80} << (8 * (length - 1))) break;
-                --length;
-            }
-        }
         if (length - 1 >= 7) break;
         // Its bytes moved to the top of the word: no code line holds a NUL
         // byte here, so the bytes alone tell every spelling from the others.
+        // They are hashed from the bottom, where a product mixes them.
         const uint64_t key = word << ((0 - 8 * length) & 63);
-        const std::size_t slot = (key * 0x7F4A7C15ULL) >> 56;
+        std::size_t slot = (__builtin_bswap64(key) * 0x9E3779B97F4A7C15ULL) >> 56;
         if (skim_keys_[slot] != key) [[unlikely]] {
-            int64_t number;
-            if (!read_code(std::string_view(at, length), number)) break;
-            skim_keys_[slot] = key;
-            skim_codes_[slot] = clamp16(number);  // as code_of gives it
+            slot = skim_spelling(slot, key, std::string_view(at, length));
+            if (slot == kCodeSpellings) break;
         }
         const int16_t code = skim_codes_[slot];
         if (code == 0 || (!kWantedZero && code == wanted)) [[unlikely]] {
@@ -578,6 +574,24 @@ std::size_t GroupReader::pass_over_groups(std::size_t pos, int16_t wanted, std::
         at = value_end + 1;
     }
     return static_cast<std::size_t>(at - base);
+}
+
+std::size_t GroupReader::skim_spelling(std::size_t slot, uint64_t key, std::string_view line) {
+    constexpr std::size_t kProbes = 4;
+    for (std::size_t k = 1; k < kProbes; ++k)
+        if (const std::size_t next = (slot + k) % kCodeSpellings; skim_keys_[next] == key) return next;
+    int64_t number;
+    if (line.find('\r') != std::string_view::npos || !read_code(line, number)) return kCodeSpellings;
+    std::size_t free = slot;  // the first empty slot of the probed ones, else the first
+    for (std::size_t k = 0; k < kProbes; ++k) {
+        if (skim_keys_[(slot + k) % kCodeSpellings] == 0) {
+            free = (slot + k) % kCodeSpellings;
+            break;
+        }
+    }
+    skim_keys_[free] = key;
+    skim_codes_[free] = clamp16(number);  // as code_of gives it
+    return free;
 }
 
 bool GroupReader::note_keyword_or_name(int16_t code, std::string_view text, std::size_t after) {

@@ -157,6 +157,12 @@ private:
     bool scan_for(int keyword, std::string_view name);
     // Takes one group, ending at `after`, through the search for sections and
     // tables; true when it recorded a name.
+    // The slot of the code-line spelling `key` (of `line`) that is not at its
+    // home `slot`: one of the next few, or, for a spelling not met before,
+    // the first empty one of them (else the home) with the line's code
+    // entered. kCodeSpellings when the line is not a number or holds a CR
+    // byte (which read_line would drop).
+    std::size_t skim_spelling(std::size_t slot, uint64_t key, std::string_view line);
     bool note_group(int16_t code, std::string_view text, std::size_t after) {
         // The usual group, neither a keyword nor due as a name group, is
         // told by its code and the length of its text.

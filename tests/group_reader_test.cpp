@@ -707,6 +707,17 @@ TEST(GroupReaderPositioning, BlockSkimOfLongDrawingsFindsWhatReadingEveryGroupFi
             ASSERT_EQ(block_names_by_skimming(skimmed), block_names_by_reading(read));
             expect_positions_as_from_the_start(skimmed, raw);
         }
+        // A skim for other codes: the texts of all groups of that code.
+        for (const int16_t wanted : {int16_t{10}, int16_t{20}}) {
+            GroupReader skimmed(raw), read(raw);
+            Strings got, expected;
+            std::string_view t;
+            while (skimmed.skim_until(wanted, t) == 1) got.emplace_back(t);
+            dxf_group g;
+            while (read.read_group(g) == 1)
+                if (g.code == wanted) expected.emplace_back(g.text);
+            ASSERT_EQ(got, expected) << wanted;
+        }
     }
 }
 
