@@ -146,10 +146,12 @@ private:
     // The start of the first group from `pos` on that skim_until must look
     // at: one of code 0 or `wanted` (one of code `wanted` only when its text
     // is one of `texts` or a section or table keyword, given `texts`), one
-    // whose lines are not of the usual short kind or whose code line is not
-    // a spelling met before, or one that does not end in the input with its
-    // value line. For an input without NUL bytes, while no name group is due.
+    // longer than 64 bytes, one whose code line is not a number of 1 to 7
+    // bytes (a CR byte before its line feed not counted) or holds another CR
+    // byte, or one that does not end in the input with its value line. For
+    // an input without NUL bytes, while no name group is due.
     std::size_t pass_over(std::size_t pos, int16_t wanted, std::span<const std::string_view> texts);
+    // pass_over for an input with or without CR bytes, and for code 0 or another.
     template <bool kHasCr, bool kWantedZero>
     std::size_t pass_over_groups(std::size_t pos, int16_t wanted, std::span<const std::string_view> texts);
     int16_t position(int keyword, std::string_view name);
