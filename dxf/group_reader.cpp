@@ -118,14 +118,16 @@ inline uint64_t line_feed_mask(const char* p) {
 
 }  // namespace
 
+static_assert(dxf_group::kTextCapacity >= kFieldReach);
+
 void dxf_group::resolve_int() const {
     int64_t v;
-    if (scan_long(std::string_view(text, length_), v)) int_value_ = clamp32(v);
+    if (scan_long_in_field(text, length_, v)) int_value_ = clamp32(v);
     pending_ = static_cast<uint8_t>(pending_ & ~kIntPending);
 }
 
 void dxf_group::resolve_real() const {
-    scan_double(std::string_view(text, length_), real_value_);
+    scan_double_in_field(text, length_, real_value_);
     pending_ = static_cast<uint8_t>(pending_ & ~kRealPending);
 }
 

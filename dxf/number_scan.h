@@ -3,9 +3,13 @@
 // ignored, "no number" when the text does not begin with one.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
+
+#include "driver/numerals.h"
 
 namespace tarnex {
 
@@ -26,6 +30,139 @@ inline std::optional<int64_t> scan_long(std::string_view text) {
 inline std::optional<double> scan_double(std::string_view text) {
     double v;
     return scan_double(text, v) ? std::optional<double>(v) : std::nullopt;
+}
+
+// The same two conversions for a text at the start of a field of at least
+// kFieldReach readable bytes (a group record's text). The usual numbers,
+// "[-]digits[.digits]" of at most 16 characters after the sign with at most 7
+// digits before the point, are converted here in a few word operations: the
+// digits form an integer of at most 53 bits and there are at most 15 after
+// the point, so one correctly rounded division gives the value exactly as the
+// C library rounds it. Any other text goes through scan_double / scan_long.
+inline constexpr std::size_t kFieldReach = 17;
+
+namespace number_words {
+
+// Eight characters as a word, the first in the lowest byte.
+inline uint64_t load(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+inline constexpr uint64_t kZeros = 0x3030303030303030ULL;
+
+// The digits' values (a character XOR '0') stay below 16; the high nibble of
+// every other byte is marked. A carry from one byte can mark only bytes above
+// a byte that is marked itself.
+inline uint64_t non_digits(uint64_t values) {
+    return (values | (values + 0x0606060606060606ULL)) & 0xF0F0F0F0F0F0F0F0ULL;
+}
+
+// The value of eight digit values, the first the most significant.
+inline uint64_t eight_digits(uint64_t values) {
+    values = (values * 10) + (values >> 8);
+    values = (((values & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+              (((values >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+             32;
+    return values;
+}
+
+// The point at byte b of a word of digit values, the digits before it in
+// the bytes below: `moved` is the bytes 1 to b, which take the bytes below
+// them, `stay` the bytes after b; byte 0 is left a leading zero digit.
+struct PointMasks {
+    uint64_t moved, stay;
+};
+inline constexpr PointMasks kPointMasks[8] = {
+    {0, ~0ULL << 8},
+    {0xFFULL << 8, ~0ULL << 16},
+    {0xFFFFULL << 8, ~0ULL << 24},
+    {0xFFFFFFULL << 8, ~0ULL << 32},
+    {0xFFFFFFFFULL << 8, ~0ULL << 40},
+    {0xFFFFFFFFFFULL << 8, ~0ULL << 48},
+    {0xFFFFFFFFFFFFULL << 8, ~0ULL << 56},
+    {0xFFFFFFFFFFFFFFULL << 8, 0},
+};
+
+// Drops the point from `values` when `marks` (its non_digits) marks one byte
+// alone and that byte is a point; `point` is then its byte. False otherwise.
+inline bool drop_point(uint64_t& values, uint64_t marks, unsigned& point) {
+    const auto bit = static_cast<unsigned>(std::countr_zero(marks)) & ~7U;
+    constexpr uint64_t kPointValue = '.' ^ 0x30;
+    if (marks != uint64_t{0x30} << bit || ((values >> bit) & 0xFF) != kPointValue) return false;
+    point = bit / 8;
+    const PointMasks& masks = kPointMasks[point];
+    values = ((values << 8) & masks.moved) | (values & masks.stay);
+    return true;
+}
+
+// The value mantissa / 10^after_point with the sign.
+inline double signed_quotient(uint64_t mantissa, unsigned after_point, bool negative) {
+    const double v = static_cast<double>(mantissa) / kPow10[after_point];
+    return negative ? -v : v;
+}
+
+}  // namespace number_words
+
+inline bool scan_double_in_field(const char* text, std::size_t length, double& value) {
+    using namespace number_words;
+    const bool negative = text[0] == '-';
+    const char* const q = text + (negative ? 1 : 0);
+    const std::size_t m = length - (negative ? 1 : 0);  // characters after the sign
+    unsigned point;
+    if (m - 1 < 8) {
+        // The characters as digit values in the high bytes of a word, zero
+        // digits below them.
+        uint64_t z = (load(q) ^ kZeros) << (8 * (8 - m));
+        const uint64_t marks = non_digits(z);
+        unsigned after_point = 0;
+        if (marks != 0) {
+            if (m < 2 || !drop_point(z, marks, point)) return scan_double(std::string_view(text, length), value);
+            after_point = 7 - point;
+        }
+        value = signed_quotient(eight_digits(z), after_point, negative);
+        return true;
+    }
+    if (m - 9 < 8) {
+        // The same in 16 bytes: z0 the first 8, z1 the last 8 characters.
+        uint64_t z0 = (load(q) ^ kZeros) << (8 * (16 - m));
+        uint64_t z1 = load(q + m - 8) ^ kZeros;
+        const uint64_t marks0 = non_digits(z0), marks1 = non_digits(z1);
+        unsigned after_point = 0;
+        if ((marks0 | marks1) != 0) {
+            if (marks1 == 0 && drop_point(z0, marks0, point)) {
+                after_point = 15 - point;
+            } else if (marks0 == 0 && drop_point(z1, marks1, point)) {
+                z1 |= z0 >> 56;
+                z0 <<= 8;
+                after_point = 7 - point;
+            } else {
+                return scan_double(std::string_view(text, length), value);
+            }
+        }
+        const uint64_t mantissa = eight_digits(z0) * 100000000 + eight_digits(z1);
+        if (mantissa <= (uint64_t{1} << 53)) {
+            value = signed_quotient(mantissa, after_point, negative);
+            return true;
+        }
+    }
+    return scan_double(std::string_view(text, length), value);
+}
+
+inline bool scan_long_in_field(const char* text, std::size_t length, int64_t& value) {
+    using namespace number_words;
+    const bool negative = text[0] == '-';
+    const std::size_t m = length - (negative ? 1 : 0);
+    if (m - 1 < 8) {  // "[-]digits" of at most 8 digits
+        const uint64_t z = (load(text + (negative ? 1 : 0)) ^ kZeros) << (8 * (8 - m));
+        if (non_digits(z) == 0) {
+            const auto v = static_cast<int64_t>(eight_digits(z));
+            value = negative ? -v : v;
+            return true;
+        }
+    }
+    return scan_long(std::string_view(text, length), value);
 }
 
 }  // namespace tarnex

@@ -1,0 +1,276 @@
+// The word-at-a-time conversions of a record's text field against the C
+// library: every text, whatever bytes follow it in the field, converts as
+// "%lf" and "%ld" convert it, bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dxf/group_reader.h"
+#include "dxf/number_scan.h"
+
+namespace tarnex {
+namespace {
+
+// A text field as a record holds it: the text, its NUL byte, then whatever
+// bytes a longer earlier text or the input left there.
+class Field {
+public:
+    explicit Field(uint32_t seed) : rng_(seed) {}
+
+    const char* hold(const std::string& text) {
+        static constexpr char kLeftovers[] = "0123456789.-+eE \t\r\n\x1a\xff\xfa/*,";
+        for (char& c : bytes_) c = kLeftovers[rng_() % (sizeof kLeftovers - 1)];
+        std::memcpy(bytes_, text.data(), text.size());
+        bytes_[text.size()] = '\0';
+        return bytes_;
+    }
+
+private:
+    std::mt19937 rng_;
+    char bytes_[dxf_group::kTextCapacity];
+};
+
+void expect_double_as_library(Field& field, const std::string& text) {
+    ASSERT_LT(text.size(), dxf_group::kTextCapacity);
+    double lib = -9.5, own = -9.5;
+    const bool lib_found = std::sscanf(text.c_str(), "%lf", &lib) == 1;
+    const bool own_found = scan_double_in_field(field.hold(text), text.size(), own);
+    EXPECT_EQ(own_found, lib_found) << "\"" << text << "\"";
+    uint64_t lib_bits, own_bits;
+    std::memcpy(&lib_bits, &lib, sizeof lib);
+    std::memcpy(&own_bits, &own, sizeof own);
+    EXPECT_EQ(own_bits, lib_bits) << "\"" << text << "\": " << own << " against " << lib;
+}
+
+void expect_long_as_library(Field& field, const std::string& text) {
+    ASSERT_LT(text.size(), dxf_group::kTextCapacity);
+    long lib = -99;
+    int64_t own = -99;
+    const bool lib_found = std::sscanf(text.c_str(), "%ld", &lib) == 1;
+    const bool own_found = scan_long_in_field(field.hold(text), text.size(), own);
+    EXPECT_EQ(own_found, lib_found) << "\"" << text << "\"";
+    EXPECT_EQ(own, static_cast<int64_t>(lib)) << "\"" << text << "\"";
+}
+
+std::string digits(std::mt19937& rng, std::size_t n) {
+    std::string s;
+    for (; n > 0; --n) s += static_cast<char>('0' + rng() % 10);
+    return s;
+}
+
+TEST(NumberScanInField, EdgesOfTheWordPathAsTheLibrary) {
+    const std::vector<std::string> cases = {
+        // signs, points and zeros
+        "",
+        "-",
+        "+",
+        ".",
+        "-.",
+        "+.",
+        "..",
+        "5.",
+        ".5",
+        "-.5",
+        "-5.",
+        "0",
+        "-0",
+        "0.0",
+        "-0.0",
+        "-.0",
+        "00000.000",
+        "+1.5",
+        "--1",
+        "-+1",
+        "1.2.3",
+        "1..2",
+        ".1.",
+        "-00000000000001",
+        // the lengths around one and two words, the point everywhere
+        "1",
+        "12",
+        "1234567",
+        "12345678",
+        "123456789",
+        "1234567.",
+        ".1234567",
+        "1234567.8",
+        "12345678.",
+        "12345678.9",
+        "1234567.89",
+        "123.4567890123",
+        "1.23456789012345",
+        "123456789012345.",
+        ".123456789012345",
+        "-1234567.89012345",
+        "-.123456789012345",
+        "1234567890123456",
+        "12345678.9012345",
+        "123456789.012345",
+        "12345678901234567",
+        "1.234567890123456",
+        "0.1",
+        "0.3",
+        "0.7",
+        "400540.284512605",
+        "5600533.70942481",
+        "54.0770870402335",
+        "-5600533.70942481",
+        "99999999.99999999",
+        // 2^53 and around it
+        "9007199254740992",
+        "9007199254740993",
+        "9007199254740991",
+        "900719925474099.3",
+        "9007199254740992.",
+        "-9007199254740993",
+        "9999999999999999",
+        "0.9999999999999999",
+        "0.000000000000001",
+        // what follows the digits: the rarer forms and characters that are no point
+        "1e5",
+        "1.5e3",
+        "1.5E-3",
+        "1e",
+        "12.5e",
+        "0x1p3",
+        "0x10",
+        "1.5x",
+        "1.5 ",
+        " 1.5",
+        "\t1.5",
+        "1.5\t",
+        "1 5",
+        "12/5",
+        "12*5",
+        "12,5",
+        "12-5",
+        "12+5",
+        "1\x1a"
+        "5",
+        "1\x1e"
+        "5",
+        "1\x1f"
+        "5",
+        "1\xfa"
+        "5",
+        "1\xff"
+        "5",
+        "\xff"
+        "1",
+        "1\xff",
+        "1\x01",
+        "inf",
+        "-inf",
+        "nan",
+        "INF",
+        "infinity",
+        "1.5inf",
+        "NORTH",
+        "INSERT",
+        "5a",
+        "1;2",
+        "1:2",
+        "1>2",
+        "1?2",
+        "1@2",
+        "1\x0f"
+        "2",
+        "9\x7f",
+        "5\x80",
+    };
+    Field field(11);
+    for (const std::string& c : cases) {
+        expect_double_as_library(field, c);
+        expect_long_as_library(field, c);
+    }
+}
+
+// A million texts of the shapes drawings hold, and of shapes that are not
+// numbers or not the usual ones.
+TEST(NumberScanInField, RandomTextsOfEveryShapeAsTheLibrary) {
+    std::mt19937 rng(20261224);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    Field field(5);
+    char buffer[64];
+    for (int n = 0; n < 1000000 && !HasFailure(); ++n) {
+        std::string text;
+        const std::string sign = rng() % 3 == 0 ? "-" : "";
+        switch (n % 8) {
+            case 0:  // a short coordinate
+                text = sign + digits(rng, rng() % 5) + (rng() % 5 != 0 ? "." : "") + digits(rng, rng() % 4);
+                break;
+            case 1:  // 15 significant digits, as drawings of survey precision hold them
+                std::snprintf(buffer, sizeof buffer, "%.15g", (unit(rng) - 0.3) * std::pow(10.0, rng() % 9));
+                text = buffer;
+                break;
+            case 2:  // 16 to 20 digits around the point
+                text = sign + digits(rng, rng() % 12) + "." + digits(rng, 16 - rng() % 4);
+                break;
+            case 3:  // with an exponent
+                std::snprintf(buffer, sizeof buffer, "%.*e", static_cast<int>(rng() % 17),
+                              unit(rng) * std::pow(10.0, static_cast<int>(rng() % 40) - 20));
+                text = sign + buffer;
+                break;
+            case 4:  // with blanks and tabs around
+                text = std::string(rng() % 3, rng() % 2 ? ' ' : '\t') + sign + digits(rng, 1 + rng() % 6) + "." +
+                       digits(rng, rng() % 6) + std::string(rng() % 2, ' ');
+                break;
+            case 5:  // an integer
+                text = sign + digits(rng, 1 + rng() % 19);
+                break;
+            case 6:  // 17 significant digits, to the last bit
+                std::snprintf(buffer, sizeof buffer, "%.17g", (unit(rng) - 0.5) * std::pow(10.0, rng() % 12));
+                text = buffer;
+                break;
+            default: {  // any characters numbers are made of
+                static constexpr char kAlphabet[] = "0123456789012345678901234567890123456789..--+eExXinfa \t/,*";
+                for (std::size_t k = rng() % 18; k > 0; --k) text += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+                break;
+            }
+        }
+        expect_double_as_library(field, text);
+        if (n % 4 == 0) expect_long_as_library(field, text);
+    }
+}
+
+// Through the reader: a group's numbers are taken from its own field, also
+// when a longer text stood there before.
+TEST(NumberScanInField, GroupNumbersFromTheRecordsField) {
+    const std::vector<std::string> values = {"400540.284512605",
+                                             "930.0",
+                                             "-5600533.70942481",
+                                             "1",
+                                             "-0",
+                                             "12345678.5",
+                                             "0.1234567890123456789",
+                                             "7",
+                                             ".",
+                                             "1.5e3",
+                                             "-42"};
+    std::string drawing;
+    for (const std::string& v : values) drawing += " 40\n" + v + "\n 70\n" + v + "\n";
+    GroupReader reader(drawing);
+    dxf_group g;
+    for (const std::string& v : values) {
+        for (int code : {40, 70}) {
+            SCOPED_TRACE("value \"" + v + "\" of code " + std::to_string(code));
+            ASSERT_EQ(reader.read_group(g), 1);
+            double lib_real = g.real_value();  // a text without a number keeps the record's numbers
+            long lib_int = g.int_value();
+            std::sscanf(v.c_str(), "%lf", &lib_real);
+            std::sscanf(v.c_str(), "%ld", &lib_int);
+            EXPECT_EQ(std::signbit(g.real_value()), std::signbit(lib_real));
+            EXPECT_EQ(g.real_value(), lib_real);
+            EXPECT_EQ(g.int_value(), lib_int);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnex
