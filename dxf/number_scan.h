@@ -13,15 +13,18 @@
 
 namespace tarnex {
 
+// Both are kept out of line: the conversions of a record's field below
+// inline only their word path.
+
 // "%ld": a decimal integer; a value beyond the range of int64 saturates as
 // the C library saturates it. False, `value` untouched, when there is none.
-bool scan_long(std::string_view text, int64_t& value);
+[[gnu::noinline]] bool scan_long(std::string_view text, int64_t& value);
 
 // "%lf": a real in every form the C library takes (decimal, exponent,
 // hexadecimal, "inf", "infinity", "nan"). `text` must be followed by a NUL
 // byte in memory (it is handed to the C library for the rarer forms).
 // False, `value` untouched, when there is none.
-bool scan_double(std::string_view text, double& value);
+[[gnu::noinline]] bool scan_double(std::string_view text, double& value);
 
 inline std::optional<int64_t> scan_long(std::string_view text) {
     int64_t v;
@@ -33,12 +36,13 @@ inline std::optional<double> scan_double(std::string_view text) {
 }
 
 // The same two conversions for a text at the start of a field of at least
-// kFieldReach readable bytes (a group record's text). The usual numbers,
-// "[-]digits[.digits]" of at most 16 characters after the sign with at most 7
-// digits before the point, are converted here in a few word operations: the
-// digits form an integer of at most 53 bits and there are at most 15 after
-// the point, so one correctly rounded division gives the value exactly as the
-// C library rounds it. Any other text goes through scan_double / scan_long.
+// kFieldReach readable bytes (a group record's text); no byte after the text
+// counts. The usual numbers, "[-]digits[.digits]" of at most 16 characters
+// after the sign, are converted here a word at a time: their digits form an
+// integer of at most 53 bits with at most 15 after the point, so one
+// correctly rounded division gives the value exactly as the C library rounds
+// it ("-0" and "-0.0" included). Any other text goes through scan_double /
+// scan_long.
 inline constexpr std::size_t kFieldReach = 17;
 
 namespace number_words {
@@ -59,13 +63,12 @@ inline uint64_t non_digits(uint64_t values) {
     return (values | (values + 0x0606060606060606ULL)) & 0xF0F0F0F0F0F0F0F0ULL;
 }
 
-// The value of eight digit values, the first the most significant.
+// The value of eight digit values, the first the most significant: the
+// pairs, then the fours, then the eight, each step one multiplication.
 inline uint64_t eight_digits(uint64_t values) {
-    values = (values * 10) + (values >> 8);
-    values = (((values & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-              (((values >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
-             32;
-    return values;
+    values = (values * (10 * 256 + 1)) >> 8;
+    values = ((values & 0x00FF00FF00FF00FFULL) * (100 * 65536 + 1)) >> 16;
+    return ((values & 0x0000FFFF0000FFFFULL) * (10000 * (1ULL << 32) + 1)) >> 32;
 }
 
 // The point at byte b of a word of digit values, the digits before it in
@@ -105,7 +108,7 @@ inline double signed_quotient(uint64_t mantissa, unsigned after_point, bool nega
 
 }  // namespace number_words
 
-inline bool scan_double_in_field(const char* text, std::size_t length, double& value) {
+[[gnu::always_inline]] inline bool scan_double_in_field(const char* text, std::size_t length, double& value) {
     using namespace number_words;
     const bool negative = text[0] == '-';
     const char* const q = text + (negative ? 1 : 0);
@@ -150,7 +153,7 @@ inline bool scan_double_in_field(const char* text, std::size_t length, double& v
     return scan_double(std::string_view(text, length), value);
 }
 
-inline bool scan_long_in_field(const char* text, std::size_t length, int64_t& value) {
+[[gnu::always_inline]] inline bool scan_long_in_field(const char* text, std::size_t length, int64_t& value) {
     using namespace number_words;
     const bool negative = text[0] == '-';
     const std::size_t m = length - (negative ? 1 : 0);
