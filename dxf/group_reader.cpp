@@ -127,8 +127,8 @@ void dxf_group::resolve_int() const {
 }
 
 void dxf_group::resolve_real() const {
-    scan_double_in_field(text, length_, real_value_);
     pending_ = static_cast<uint8_t>(pending_ & ~kRealPending);
+    scan_double_in_field(text, length_, real_value_);
 }
 
 ValueKind kind_of_code(int16_t code) {

@@ -72,21 +72,18 @@ inline uint64_t eight_digits(uint64_t values) {
 }
 
 // The point at byte b of a word of digit values, the digits before it in
-// the bytes below: `moved` is the bytes 1 to b, which take the bytes below
-// them, `stay` the bytes after b; byte 0 is left a leading zero digit.
-struct PointMasks {
-    uint64_t moved, stay;
-};
-inline constexpr PointMasks kPointMasks[8] = {
-    {0, ~0ULL << 8},
-    {0xFFULL << 8, ~0ULL << 16},
-    {0xFFFFULL << 8, ~0ULL << 24},
-    {0xFFFFFFULL << 8, ~0ULL << 32},
-    {0xFFFFFFFFULL << 8, ~0ULL << 40},
-    {0xFFFFFFFFFFULL << 8, ~0ULL << 48},
-    {0xFFFFFFFFFFFFULL << 8, ~0ULL << 56},
-    {0xFFFFFFFFFFFFFFULL << 8, 0},
-};
+// the bytes below: the moved bytes are bytes 1 to b, which take the bytes below
+// them, the staying bytes those after b; byte 0 is left a leading zero digit.
+inline constexpr uint64_t kMovedBytes[8] = {0,
+                                            0xFFULL << 8,
+                                            0xFFFFULL << 8,
+                                            0xFFFFFFULL << 8,
+                                            0xFFFFFFFFULL << 8,
+                                            0xFFFFFFFFFFULL << 8,
+                                            0xFFFFFFFFFFFFULL << 8,
+                                            0xFFFFFFFFFFFFFFULL << 8};
+inline constexpr uint64_t kStayingBytes[8] = {~0ULL << 8,  ~0ULL << 16, ~0ULL << 24, ~0ULL << 32,
+                                              ~0ULL << 40, ~0ULL << 48, ~0ULL << 56, 0};
 
 // Drops the point from `values` when `marks` (its non_digits) marks one byte
 // alone and that byte is a point; `point` is then its byte. False otherwise.
@@ -95,8 +92,7 @@ inline bool drop_point(uint64_t& values, uint64_t marks, unsigned& point) {
     constexpr uint64_t kPointValue = '.' ^ 0x30;
     if (marks != uint64_t{0x30} << bit || ((values >> bit) & 0xFF) != kPointValue) return false;
     point = bit / 8;
-    const PointMasks& masks = kPointMasks[point];
-    values = ((values << 8) & masks.moved) | (values & masks.stay);
+    values = ((values << 8) & kMovedBytes[point]) | (values & kStayingBytes[point]);
     return true;
 }
 
