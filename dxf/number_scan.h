@@ -152,14 +152,17 @@ inline double signed_quotient(uint64_t mantissa, unsigned after_point, bool nega
 [[gnu::always_inline]] inline bool scan_long_in_field(const char* text, std::size_t length, int64_t& value) {
     using namespace number_words;
     const bool negative = text[0] == '-';
+    const char* const q = text + (negative ? 1 : 0);
     const std::size_t m = length - (negative ? 1 : 0);
-    if (m - 1 < 8) {  // "[-]digits" of at most 8 digits
-        const uint64_t z = (load(text + (negative ? 1 : 0)) ^ kZeros) << (8 * (8 - m));
-        if (non_digits(z) == 0) {
-            const auto v = static_cast<int64_t>(eight_digits(z));
-            value = negative ? -v : v;
-            return true;
-        }
+    // "[-]digits" of at most 8 digits, then the end of the text or any
+    // character that is no digit (which ends the number).
+    const uint64_t values = load(q) ^ kZeros;
+    const auto run = static_cast<std::size_t>(std::countr_zero(non_digits(values))) / 8;
+    const std::size_t digits = run < m ? run : m;
+    if (digits != 0 && (digits < 8 || m == 8)) {
+        const auto v = static_cast<int64_t>(eight_digits(values << (8 * (8 - digits))));
+        value = negative ? -v : v;
+        return true;
     }
     return scan_long(std::string_view(text, length), value);
 }
