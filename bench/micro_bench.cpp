@@ -1,8 +1,10 @@
-// Micro-benchmarks of the hot paths: reading groups, merging points, and the
-// number formatting of the TX3 writer.
+// Micro-benchmarks of the hot paths: reading groups, merging points, the
+// number formatting of the TX3 writer and the number conversion of groups.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "driver/settings.h"
 #include "driver/status_line.h"
 #include "dxf/group_reader.h"
+#include "dxf/number_scan.h"
 #include "model/number_format.h"
 #include "model/part_model.h"
 
@@ -181,5 +184,48 @@ void BM_TerminalFilter(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.size()));
 }
 BENCHMARK(BM_TerminalFilter);
+
+// Number conversion from record text fields. Arg 0: coordinates such as
+// "930.0"; arg 1: of 15 digits, such as "400540.284512605"; arg 2: integers
+// such as "1" and "256". Second arg 1: the same texts through scan_double /
+// scan_long, the conversion of any text.
+void BM_ScanNumber(benchmark::State& state) {
+    std::mt19937_64 rng(13);
+    std::uniform_real_distribution<double> coord(0.0, 2000.0);
+    std::vector<std::array<char, tarnex::dxf_group::kTextCapacity>> fields(4096);
+    for (auto& field : fields) {
+        field.fill('\0');
+        const double v = coord(rng);
+        if (state.range(0) == 0) std::snprintf(field.data(), field.size(), "%.1f", std::round(v * 2.0) / 2.0);
+        if (state.range(0) == 1) std::snprintf(field.data(), field.size(), "%.15g", 400000.0 + v);
+        if (state.range(0) == 2) std::snprintf(field.data(), field.size(), "%d", static_cast<int>(v) % 300);
+    }
+    std::vector<std::size_t> lengths;
+    for (const auto& field : fields) lengths.push_back(std::strlen(field.data()));
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const std::string_view text(fields[i].data(), lengths[i]);
+            if (state.range(0) == 2) {
+                int64_t v = 0;
+                if (state.range(1) == 0)
+                    tarnex::scan_long_in_field(text.data(), text.size(), v);
+                else
+                    tarnex::scan_long(text, v);
+                sum += static_cast<double>(v);
+            } else {
+                double v = 0.0;
+                if (state.range(1) == 0)
+                    tarnex::scan_double_in_field(text.data(), text.size(), v);
+                else
+                    tarnex::scan_double(text, v);
+                sum += v;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(static_cast<std::size_t>(state.iterations()) * fields.size()));
+}
+BENCHMARK(BM_ScanNumber)->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 }  // namespace
