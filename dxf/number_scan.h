@@ -102,34 +102,21 @@ inline double signed_quotient(uint64_t mantissa, unsigned after_point, bool nega
     return negative ? -v : v;
 }
 
-}  // namespace number_words
-
-[[gnu::always_inline]] inline bool scan_double_in_field(const char* text, std::size_t length, double& value) {
-    using namespace number_words;
-    const bool negative = text[0] == '-';
+// The numbers of 9 to 16 characters after the sign, as scan_double_in_field
+// converts them (`negative` when the text begins with '-'); out of line, so that the shorter ones need no registers of
+// its own saved.
+[[gnu::noinline]] inline bool sixteen_characters(const char* text, std::size_t length, bool negative, double& value) {
     const char* const q = text + (negative ? 1 : 0);
-    const std::size_t m = length - (negative ? 1 : 0);  // characters after the sign
-    unsigned point;
-    if (m - 1 < 8) {
-        // The characters as digit values in the high bytes of a word, zero
-        // digits below them.
-        uint64_t z = (load(q) ^ kZeros) << (8 * (8 - m));
-        const uint64_t marks = non_digits(z);
-        unsigned after_point = 0;
-        if (marks != 0) {
-            if (m < 2 || !drop_point(z, marks, point)) return scan_double(std::string_view(text, length), value);
-            after_point = 7 - point;
-        }
-        value = signed_quotient(eight_digits(z), after_point, negative);
-        return true;
-    }
+    const std::size_t m = length - (negative ? 1 : 0);
     if (m - 9 < 8) {
-        // The same in 16 bytes: z0 the first 8, z1 the last 8 characters.
+        // The characters as digit values aligned to the end of 16 bytes: z0
+        // the first 8, z1 the last 8.
         uint64_t z0 = (load(q) ^ kZeros) << (8 * (16 - m));
         uint64_t z1 = load(q + m - 8) ^ kZeros;
         const uint64_t marks0 = non_digits(z0), marks1 = non_digits(z1);
         unsigned after_point = 0;
         if ((marks0 | marks1) != 0) {
+            unsigned point;
             if (marks1 == 0 && drop_point(z0, marks0, point)) {
                 after_point = 15 - point;
             } else if (marks0 == 0 && drop_point(z1, marks1, point)) {
@@ -147,6 +134,40 @@ inline double signed_quotient(uint64_t mantissa, unsigned after_point, bool nega
         }
     }
     return scan_double(std::string_view(text, length), value);
+}
+
+}  // namespace number_words
+
+[[gnu::always_inline]] inline bool scan_double_in_field(const char* text, std::size_t length, double& value) {
+    using namespace number_words;
+    const bool negative = text[0] == '-';
+    const char* const q = text + (negative ? 1 : 0);
+    const std::size_t m = length - (negative ? 1 : 0);  // characters after the sign
+    if (m - 1 < 8) {
+        const uint64_t values = load(q) ^ kZeros;
+        if (m >= 3 && q[m - 2] == '.') {
+            // "digits.digit", the commonest coordinate: the digits before the
+            // point in the high bytes but one, the last digit in the highest.
+            const uint64_t last = static_cast<unsigned char>(q[m - 1]) ^ 0x30U;
+            const uint64_t z = ((values << (8 * (10 - m))) >> 8) | (last << 56);
+            if (non_digits(z) != 0) return scan_double(std::string_view(text, length), value);
+            value = signed_quotient(eight_digits(z), 1, negative);
+            return true;
+        }
+        // The characters as digit values in the high bytes of a word, zero
+        // digits below them.
+        uint64_t z = values << (8 * (8 - m));
+        const uint64_t marks = non_digits(z);
+        unsigned after_point = 0;
+        if (marks != 0) {
+            unsigned point;
+            if (m < 2 || !drop_point(z, marks, point)) return scan_double(std::string_view(text, length), value);
+            after_point = 7 - point;
+        }
+        value = signed_quotient(eight_digits(z), after_point, negative);
+        return true;
+    }
+    return sixteen_characters(text, length, negative, value);
 }
 
 [[gnu::always_inline]] inline bool scan_long_in_field(const char* text, std::size_t length, int64_t& value) {
