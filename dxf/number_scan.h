@@ -41,8 +41,8 @@ inline std::optional<double> scan_double(std::string_view text) {
 // after the sign, are converted here a word at a time: their digits form an
 // integer of at most 53 bits with at most 15 after the point, so one
 // correctly rounded division gives the value exactly as the C library rounds
-// it ("-0" and "-0.0" included). Any other text goes through scan_double /
-// scan_long.
+// it ("-0" and "-0.0" included). An integer of at most 8 digits is converted
+// the same way. Any other text goes through scan_double / scan_long.
 inline constexpr std::size_t kFieldReach = 17;
 
 namespace number_words {
@@ -56,9 +56,10 @@ inline uint64_t load(const char* p) {
 
 inline constexpr uint64_t kZeros = 0x3030303030303030ULL;
 
-// The digits' values (a character XOR '0') stay below 16; the high nibble of
-// every other byte is marked. A carry from one byte can mark only bytes above
-// a byte that is marked itself.
+// The bytes of a word of character values (each character XOR '0') that are
+// no digit, each marked in its high nibble; a digit's value, 0 to 9, leaves
+// its byte unmarked. A carry from one byte can mark only bytes above a byte
+// that is marked itself, so the lowest mark is always exact.
 inline uint64_t non_digits(uint64_t values) {
     return (values | (values + 0x0606060606060606ULL)) & 0xF0F0F0F0F0F0F0F0ULL;
 }
