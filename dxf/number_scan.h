@@ -141,6 +141,8 @@ inline double signed_quotient(uint64_t mantissa, unsigned after_point, bool nega
 
 [[gnu::always_inline]] inline bool scan_double_in_field(const char* text, std::size_t length, double& value) {
     using namespace number_words;
+    // The words hold the first character in their lowest byte.
+    if constexpr (std::endian::native != std::endian::little) return scan_double(std::string_view(text, length), value);
     const bool negative = text[0] == '-';
     const char* const q = text + (negative ? 1 : 0);
     const std::size_t m = length - (negative ? 1 : 0);  // characters after the sign
@@ -173,6 +175,7 @@ inline double signed_quotient(uint64_t mantissa, unsigned after_point, bool nega
 
 [[gnu::always_inline]] inline bool scan_long_in_field(const char* text, std::size_t length, int64_t& value) {
     using namespace number_words;
+    if constexpr (std::endian::native != std::endian::little) return scan_long(std::string_view(text, length), value);
     const bool negative = text[0] == '-';
     const char* const q = text + (negative ? 1 : 0);
     const std::size_t m = length - (negative ? 1 : 0);
