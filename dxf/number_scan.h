@@ -104,9 +104,9 @@ inline double signed_quotient(uint64_t mantissa, unsigned after_point, bool nega
 }
 
 // The numbers of 9 to 16 characters after the sign, as scan_double_in_field
-// converts them (`negative` when the text begins with '-'); out of line, so that the shorter ones need no registers of
-// its own saved.
-[[gnu::noinline]] inline bool sixteen_characters(const char* text, std::size_t length, bool negative, double& value) {
+// converts them (`negative` when the text begins with '-').
+[[gnu::always_inline]] inline bool sixteen_characters(const char* text, std::size_t length, bool negative,
+                                                      double& value) {
     const char* const q = text + (negative ? 1 : 0);
     const std::size_t m = length - (negative ? 1 : 0);
     if (m - 9 < 8) {
