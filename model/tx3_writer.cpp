@@ -36,10 +36,29 @@ void put(std::string& out, const char* format, Args... args) {
 // " %3d %3d": the colour and layer that end most entry lines.
 char* put_colour_layer(char* e, int16_t colour, int16_t layer) {
     *e++ = ' ';
-    e = put_int(e, colour, 3);
+    e = put_int16(e, colour, 3);
     *e++ = ' ';
-    return put_int(e, layer, 3);
+    return put_int16(e, layer, 3);
 }
+
+// Room for `bytes` more characters at the end of `out`, where a section's
+// lines are formed in place; done_writing() then cuts `out` to what was written.
+char* room_for(std::string& out, std::size_t bytes) {
+    const std::size_t size = out.size();
+    out.resize(size + bytes);
+    return out.data() + size;
+}
+
+void done_writing(std::string& out, const char* end) { out.resize(static_cast<std::size_t>(end - out.data())); }
+
+// The longest line of each kind, and the blanks a field may write past it.
+constexpr std::size_t kSlack = 16;
+constexpr std::size_t kPointLine = 1 + 3 * 20 + 2 * 7 + 2;  // a colour or a layer is at most 6 characters
+constexpr std::size_t kLineLine = 1 + 2 * 10 + 2 * 7 + 4;
+constexpr std::size_t kCircleLine = 1 + 5 * 10 + 2 * 7 + 2;
+constexpr std::size_t kPlaneLines = (1 + 6 + 2) + (1 + 6 + 1 + 6 + 2);  // a face line and a pair
+constexpr std::size_t kCurveHeadLine = 4 + 2 * 7 + 2;
+constexpr std::size_t kCurveVertexLine = 1 + 6 + 2;
 
 }  // namespace
 
@@ -114,9 +133,8 @@ void append_line(std::string& out, const char* line, const char* end) {
 
 void write_points(const PartModel& model, std::string& out) {
     put(out, "**** POINTS%6d\n", model.point_count);
-    EntryLine line;
+    char* e = room_for(out, kPointLine * model.points.size() + kSlack);
     for (const point_rec& p : model.points) {
-        char* e = line;
         *e++ = ' ';
         e = put_e20_6(e, p.x);
         e = put_e20_6(e, p.y);
@@ -124,8 +142,8 @@ void write_points(const PartModel& model, std::string& out) {
         e = put_colour_layer(e, p.colour, p.layer);
         *e++ = '\r';
         *e++ = '\n';
-        append_line(out, line, e);
     }
+    done_writing(out, e);
 }
 
 // The .DT3 files that sub-part references name by number: the symbol file
@@ -154,7 +172,7 @@ void write_subparts(const PartModel& model, std::string& out) {
         // " %3d %-8s %7ld %7d %7d"
         char* e = line;
         *e++ = ' ';
-        e = put_int(e, s.file_num, 3);
+        e = put_int16(e, s.file_num, 3);
         *e++ = ' ';
         const std::size_t name_length = std::strlen(s.name);
         std::memcpy(e, s.name, name_length);
@@ -163,7 +181,7 @@ void write_subparts(const PartModel& model, std::string& out) {
         *e++ = ' ';
         e = put_int(e, packed, 7);
         *e++ = ' ';
-        e = put_int(e, s.point, 7);
+        e = put_int16(e, s.point, 7);
         std::memcpy(e, "     257\r\n", 10);
         e += 10;
         append_line(out, line, e);
@@ -172,76 +190,72 @@ void write_subparts(const PartModel& model, std::string& out) {
 
 void write_lines(const PartModel& model, std::string& out) {
     put(out, "**** LINES%7d\n", model.line_count);
-    EntryLine line;
+    char* e = room_for(out, kLineLine * model.lines.size() + kSlack);
     for (const line_rec& l : model.lines) {
-        char* e = line;
         *e++ = ' ';
-        e = put_int(e, l.start, 10);
-        e = put_int(e, l.end, 10);
+        e = put_int16(e, l.start, 10);
+        e = put_int16(e, l.end, 10);
         e = put_colour_layer(e, l.colour, l.layer);
         std::memcpy(e, " 0\r\n", 4);
         e += 4;
-        append_line(out, line, e);
     }
+    done_writing(out, e);
 }
 
 void write_circles(const PartModel& model, std::string& out) {
     put(out, "**** CIRCLE%6d\n", model.circle_count);
-    EntryLine line;
+    char* e = room_for(out, kCircleLine * model.circles.size() + kSlack);
     for (const circle_rec& c : model.circles) {
-        char* e = line;
         *e++ = ' ';
-        for (int16_t p : c.points) e = put_int(e, p, 10);
+        for (int16_t p : c.points) e = put_int16(e, p, 10);
         e = put_colour_layer(e, c.colour, c.layer);
         *e++ = '\r';
         *e++ = '\n';
-        append_line(out, line, e);
     }
+    done_writing(out, e);
 }
 
 // A face is one line with the colour and layer of its first pair, then its
 // pairs; the pair whose second is 0 is its last.
 void write_planes(const PartModel& model, std::string& out) {
     put(out, "**** PLANES%6d\n", model.plane_count);
-    EntryLine line;
+    char* e = room_for(out, kPlaneLines * model.planes.size() + kSlack);
     int16_t previous_second = 0;
     for (const plane_rec& p : model.planes) {
-        char* e = line;
         if (previous_second == 0) {
             *e++ = ' ';
-            e = put_int(e, static_cast<int16_t>(p.colour + 256 * p.layer), 6);  // formed as 16 bits
+            e = put_int16(e, static_cast<int16_t>(p.colour + 256 * p.layer), 6);  // formed as 16 bits
             *e++ = '\r';
             *e++ = '\n';
         }
         *e++ = ' ';
-        e = put_int(e, p.first, 6);
+        e = put_int16(e, p.first, 6);
         *e++ = ' ';
-        e = put_int(e, p.second, 6);
+        e = put_int16(e, p.second, 6);
         *e++ = '\r';
         *e++ = '\n';
-        append_line(out, line, e);
         previous_second = p.second;
     }
+    done_writing(out, e);
 }
 
 void write_curves(const PartModel& model, std::string& out) {
     put(out, "**** CURVES%6d\n", model.curve_count);
-    EntryLine line;
     for (const curve_rec& c : model.curves) {
-        // " %3d %3d %3d"
-        char* e = line;
+        // " %3d %3d %3d", the vertices and the end of the curve
+        char* e = room_for(out, kCurveHeadLine + kCurveVertexLine * (c.vertices.size() + 1) + kSlack);
         std::memcpy(e, "   3", 4);
         e = put_colour_layer(e + 4, c.colour, c.layer);
         *e++ = '\r';
         *e++ = '\n';
-        append_line(out, line, e);
         for (const curve_vertex& v : c.vertices) {
-            out += ' ';
-            append_int(out, v.point, 6);
-            out += kEnd;
+            *e++ = ' ';
+            e = put_int16(e, v.point, 6);
+            *e++ = '\r';
+            *e++ = '\n';
         }
-        out += "      0";
-        out += kEnd;
+        std::memcpy(e, "      0\r\n", 9);
+        done_writing(out, e + 9);
     }
 }
 
@@ -249,9 +263,11 @@ void write_curves(const PartModel& model, std::string& out) {
 
 void write_part(const PartModel& model, int16_t block_count, const RunSettings& settings, StatusLine& status,
                 std::string& out) {
-    // A little over the longest ordinary part line, per record.
-    out.reserve(out.size() + 72 * model.points.size() + 40 * (model.lines.size() + model.planes.size()) +
-                60 * model.circles.size() + 160 * model.subs.size() + 256);
+    // Room for the longest lines of every record, so that the part is formed
+    // without moving what was formed before.
+    out.reserve(out.size() + kPointLine * model.points.size() + kLineLine * model.lines.size() +
+                kPlaneLines * model.planes.size() + kCircleLine * model.circles.size() + 160 * model.subs.size() +
+                (kCurveHeadLine + kCurveVertexLine) * model.curves.size() + 256);
     status.message("Writing points");
     write_points(model, out);
     status.message("Writing subparts");

@@ -365,6 +365,55 @@ TEST(Tx3Writer, WritePartWritesEveryFormatToTheByte) {
                                       "Writing subparts,Writing lines,Writing circles,Writing planes,Writing curves");
 }
 
+// Many records whose every field is as wide as a 16-bit value or a real
+// makes it, each face a single pair: the lines are formed in place, in room
+// reckoned for their widest form, and must come out whole and in order.
+TEST(Tx3Writer, RecordsOfTheWidestFieldsAreWrittenWhole) {
+    MemoryConsole console;
+    AllocBudget budget;
+    StatusLine status(console, budget);
+    RunSettings settings{0.0, "", "OUT"};
+    PartModel m(status, budget, settings);
+    constexpr int kCount = 600;
+    const double reals[] = {-1.7976931348623157e308, -2.2250738585072014e-308, -4.9e-324, -0.0, -123.25};
+    auto line_of = [](const char* format, auto... values) {
+        char text[160];
+        std::snprintf(text, sizeof text, format, values...);
+        return std::string(text) + "\r\n";
+    };
+    std::string points, lines, circles, planes, curves;
+    for (int i = 0; i < kCount; ++i) {
+        const auto wide = static_cast<int16_t>(-32768 + i % 3);
+        const double x = reals[i % 5], y = reals[(i + 1) % 5], z = reals[(i + 2) % 5];
+        ASSERT_TRUE(m.points.append(point_rec{.x = x, .y = y, .z = z, .layer = wide, .colour = wide}));
+        points += line_of(" %20.6lE%20.6lE%20.6lE %3d %3d", x, y, z, wide, wide);
+        ASSERT_TRUE(m.lines.append(line_rec{.start = wide, .end = wide, .layer = wide, .colour = wide}));
+        lines += line_of(" %10d%10d %3d %3d 0", wide, wide, wide, wide);
+        ASSERT_TRUE(
+            m.circles.append(circle_rec{.points = {wide, wide, wide, wide, wide}, .layer = wide, .colour = wide}));
+        circles += line_of(" %10d%10d%10d%10d%10d %3d %3d", wide, wide, wide, wide, wide, wide, wide);
+        ASSERT_TRUE(m.planes.append(plane_rec{.first = wide, .second = 0, .layer = 0, .colour = wide}));
+        planes += line_of(" %6d", wide) + line_of(" %6d %6d", wide, 0);
+        curve_rec curve{BudgetedList<curve_vertex>(budget), wide, wide};
+        curves += line_of("   3 %3d %3d", wide, wide);
+        for (int v = 0; v < i % 4; ++v) {
+            ASSERT_TRUE(curve.vertices.append(curve_vertex{.point = wide}));
+            curves += line_of(" %6d", wide);
+        }
+        curves += "      0\r\n";
+        ASSERT_TRUE(m.curves.append(std::move(curve)));
+    }
+    m.point_count = m.line_count = m.circle_count = m.plane_count = m.curve_count = kCount;
+    std::string out = "before\r\n";
+    write_part(m, 0, settings, status, out);
+    const std::string expected = "before\r\n**** POINTS   600\r\n" + points +
+                                 "**** SUBFIL     1\r\n OUT.DT3\r\n**** SUBPAR     0\r\n**** LINES    600\r\n" + lines +
+                                 "**** CIRCLE   600\r\n" + circles + "**** PLANES   600\r\n" + planes +
+                                 "**** CURVES   600\r\n" + curves + "**** END        0\r\n";
+    ASSERT_EQ(out.size(), expected.size());
+    EXPECT_EQ(out, expected);
+}
+
 TEST(Tx3Writer, VeryWideValuesAreWrittenWhole) {
     MemoryConsole console;
     AllocBudget budget;
