@@ -1,6 +1,7 @@
 #include "model/number_format.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -43,17 +44,30 @@ constexpr char kDigitPairs[] =
     std::memcpy(p + 6, kDigitPairs + 2 * (t >> kShift), 2);
 }
 
+// "E-15" to "E+27", the exponents of the fields formed from 7 digits.
+constexpr int kLowestExponent = -15;
+constexpr auto kExponents = [] {
+    std::array<char, 4 * 43> table{};
+    for (int e = kLowestExponent; e < kLowestExponent + 43; ++e) {
+        char* t = table.data() + 4 * (e - kLowestExponent);
+        const int magnitude = e < 0 ? -e : e;
+        t[0] = 'E';
+        t[1] = e < 0 ? '-' : '+';
+        t[2] = static_cast<char>('0' + magnitude / 10);
+        t[3] = static_cast<char>('0' + magnitude % 10);
+    }
+    return table;
+}();
+
 // The 20-character field of "%20.6E" for the digits d.dddddd (1000000 to
-// 9999999) and a decimal exponent of at most two digits.
+// 9999999) and a decimal exponent from -15 to 27.
 [[gnu::always_inline]] inline char* put_digits_e20_6(char* buffer, bool negative, uint32_t digits, int e) {
     // Blanks first. "d.ddddddE+dd" is 12 characters.
     std::memcpy(buffer, "        ", 8);
     if (negative) buffer[7] = '-';
     char* p = buffer + 8;
     put_seven_digits(p, digits);
-    p[8] = 'E';
-    p[9] = e < 0 ? '-' : '+';
-    std::memcpy(p + 10, kDigitPairs + 2 * (e < 0 ? -e : e), 2);
+    std::memcpy(p + 8, kExponents.data() + 4 * (e - kLowestExponent), 4);
     return p + 12;
 }
 
