@@ -1,5 +1,6 @@
 #include "model/tx3_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,7 @@ namespace {
 
 // Appends one printf-formatted line, its "\n" written as CR LF.
 template <typename... Args>
-void put(std::string& out, const char* format, Args... args) {
+void put(TextBuffer& out, const char* format, Args... args) {
     char line[512];
     int n = std::snprintf(line, sizeof line, format, args...);
     if (n < 0) return;
@@ -60,16 +61,6 @@ char* put_colour_layer(char* e, int16_t colour, int16_t layer) {
     return put_int16(e, layer, 3);
 }
 
-// Room for `bytes` more characters at the end of `out`, where a section's
-// lines are formed in place; done_writing() then cuts `out` to what was written.
-char* room_for(std::string& out, std::size_t bytes) {
-    const std::size_t size = out.size();
-    out.resize(size + bytes);
-    return out.data() + size;
-}
-
-void done_writing(std::string& out, const char* end) { out.resize(static_cast<std::size_t>(end - out.data())); }
-
 // The longest line of each kind, and the blanks a field may write past it.
 constexpr std::size_t kSlack = 16;
 constexpr std::size_t kPointLine = 1 + 3 * 20 + 2 * 7 + 2;  // a colour or a layer is at most 6 characters
@@ -102,8 +93,16 @@ void Tx3Output::hand_on_full_batch() {
     if (pending_.size() >= kBatch) flush();
 }
 
+void TextBuffer::grow(std::size_t bytes) {
+    const std::size_t capacity = std::max(size_ + bytes, 2 * capacity_ + 4096);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+}
+
 void Tx3Output::flush() {
-    if (fpout_ && !pending_.empty()) fpout_->write(pending_);
+    if (fpout_ && !pending_.empty()) fpout_->write(pending_.view());
     pending_.clear();
 }
 
@@ -146,13 +145,9 @@ constexpr std::string_view kEnd = "\r\n";
 // Each entry line is formed in a buffer with room for its widest fields, then appended once.
 using EntryLine = char[8 * kMaxField];
 
-void append_line(std::string& out, const char* line, const char* end) {
-    out.append(line, static_cast<std::size_t>(end - line));
-}
-
-void write_points(const PartModel& model, std::string& out) {
+void write_points(const PartModel& model, TextBuffer& out) {
     put(out, "**** POINTS%6d\n", model.point_count);
-    char* e = room_for(out, kPointLine * model.points.size() + kSlack);
+    char* e = out.room(kPointLine * model.points.size() + kSlack);
     for (const point_rec& p : model.points) {
         *e++ = ' ';
         e = put_e20_6(e, p.x);
@@ -162,12 +157,12 @@ void write_points(const PartModel& model, std::string& out) {
         *e++ = '\r';
         *e++ = '\n';
     }
-    done_writing(out, e);
+    out.end_at(e);
 }
 
 // The .DT3 files that sub-part references name by number: the symbol file
 // first when there is one, then the main file and every continuation file.
-void write_subfiles(int16_t block_count, const RunSettings& settings, std::string& out) {
+void write_subfiles(int16_t block_count, const RunSettings& settings, TextBuffer& out) {
     const int continuation_files = block_count / kPartsPerFile;
     const char* base = settings.file_out_name.c_str();
     if (!settings.symbol_file.empty())
@@ -177,16 +172,19 @@ void write_subfiles(int16_t block_count, const RunSettings& settings, std::strin
     for (int i = 1; i <= continuation_files; ++i) put(out, " %s%d.DT3\n", base, i);
 }
 
-void write_subparts(const PartModel& model, std::string& out) {
+void write_subparts(const PartModel& model, TextBuffer& out) {
     put(out, "**** SUBPAR%6d\n", model.sub_count);
     EntryLine line;
+    std::string row;
     for (const sub_rec& s : model.subs) {
         if (s.sub_num == 0) continue;
+        row.clear();
         for (double m : s.matrix) {
-            out += ' ';
-            append_f10_5(out, m);
+            row += ' ';
+            append_f10_5(row, m);
         }
-        out += kEnd;
+        row += kEnd;
+        out += row;
         const int32_t packed = static_cast<int32_t>(s.sub_num) * 65536 + 3;  // sub-part number in the high 16 bits
         // " %3d %-8s %7ld %7d %7d"
         char* e = line;
@@ -203,13 +201,13 @@ void write_subparts(const PartModel& model, std::string& out) {
         e = put_int16(e, s.point, 7);
         std::memcpy(e, "     257\r\n", 10);
         e += 10;
-        append_line(out, line, e);
+        out.append(std::string_view(line, static_cast<std::size_t>(e - line)));
     }
 }
 
-void write_lines(const PartModel& model, std::string& out) {
+void write_lines(const PartModel& model, TextBuffer& out) {
     put(out, "**** LINES%7d\n", model.line_count);
-    char* e = room_for(out, kLineLine * model.lines.size() + kSlack);
+    char* e = out.room(kLineLine * model.lines.size() + kSlack);
     for (const line_rec& l : model.lines) {
         *e++ = ' ';
         e = put_int16(e, l.start, 10);
@@ -218,12 +216,12 @@ void write_lines(const PartModel& model, std::string& out) {
         std::memcpy(e, " 0\r\n", 4);
         e += 4;
     }
-    done_writing(out, e);
+    out.end_at(e);
 }
 
-void write_circles(const PartModel& model, std::string& out) {
+void write_circles(const PartModel& model, TextBuffer& out) {
     put(out, "**** CIRCLE%6d\n", model.circle_count);
-    char* e = room_for(out, kCircleLine * model.circles.size() + kSlack);
+    char* e = out.room(kCircleLine * model.circles.size() + kSlack);
     for (const circle_rec& c : model.circles) {
         *e++ = ' ';
         for (int16_t p : c.points) e = put_int16(e, p, 10);
@@ -231,14 +229,14 @@ void write_circles(const PartModel& model, std::string& out) {
         *e++ = '\r';
         *e++ = '\n';
     }
-    done_writing(out, e);
+    out.end_at(e);
 }
 
 // A face is one line with the colour and layer of its first pair, then its
 // pairs; the pair whose second is 0 is its last.
-void write_planes(const PartModel& model, std::string& out) {
+void write_planes(const PartModel& model, TextBuffer& out) {
     put(out, "**** PLANES%6d\n", model.plane_count);
-    char* e = room_for(out, kPlaneLines * model.planes.size() + kSlack);
+    char* e = out.room(kPlaneLines * model.planes.size() + kSlack);
     int16_t previous_second = 0;
     for (const plane_rec& p : model.planes) {
         if (previous_second == 0) {
@@ -255,14 +253,14 @@ void write_planes(const PartModel& model, std::string& out) {
         *e++ = '\n';
         previous_second = p.second;
     }
-    done_writing(out, e);
+    out.end_at(e);
 }
 
-void write_curves(const PartModel& model, std::string& out) {
+void write_curves(const PartModel& model, TextBuffer& out) {
     put(out, "**** CURVES%6d\n", model.curve_count);
     for (const curve_rec& c : model.curves) {
         // " %3d %3d %3d", the vertices and the end of the curve
-        char* e = room_for(out, kCurveHeadLine + kCurveVertexLine * (c.vertices.size() + 1) + kSlack);
+        char* e = out.room(kCurveHeadLine + kCurveVertexLine * (c.vertices.size() + 1) + kSlack);
         std::memcpy(e, "   3", 4);
         e = put_colour_layer(e + 4, c.colour, c.layer);
         *e++ = '\r';
@@ -274,19 +272,19 @@ void write_curves(const PartModel& model, std::string& out) {
             *e++ = '\n';
         }
         std::memcpy(e, "      0\r\n", 9);
-        done_writing(out, e + 9);
+        out.end_at(e + 9);
     }
 }
 
 }  // namespace
 
 void write_part(const PartModel& model, int16_t block_count, const RunSettings& settings, StatusLine& status,
-                std::string& out) {
+                TextBuffer& out) {
     // Room for the longest lines of every record, so that the part is formed
     // without moving what was formed before.
-    out.reserve(out.size() + kPointLine * model.points.size() + kLineLine * model.lines.size() +
-                kPlaneLines * model.planes.size() + kCircleLine * model.circles.size() + 160 * model.subs.size() +
-                (kCurveHeadLine + kCurveVertexLine) * model.curves.size() + 256);
+    out.room(kPointLine * model.points.size() + kLineLine * model.lines.size() + kPlaneLines * model.planes.size() +
+             kCircleLine * model.circles.size() + 160 * model.subs.size() +
+             (kCurveHeadLine + kCurveVertexLine) * model.curves.size() + 256);
     status.message("Writing points");
     write_points(model, out);
     status.message("Writing subparts");

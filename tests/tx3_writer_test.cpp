@@ -316,7 +316,7 @@ TEST(Tx3Writer, WritePartWritesEveryFormatToTheByte) {
     fill(m.curves, {curve, curve_rec{BudgetedList<curve_vertex>(budget), 1, 1}});
     m.curve_count = 2;
 
-    std::string out;
+    TextBuffer out;
     write_part(m, 200, settings, status, out);
     const std::string expected =
         "**** POINTS     2\r\n"
@@ -357,7 +357,7 @@ TEST(Tx3Writer, WritePartWritesEveryFormatToTheByte) {
         "   3   1   1\r\n"
         "      0\r\n"
         "**** END        0\r\n";
-    EXPECT_EQ(out, expected);
+    EXPECT_EQ(out.view(), expected);
 
     // The writing steps, on the status line in this order (the last one scrolls it).
     const std::string first = "Writing points,Writing subparts,Writing lines,Writing circles,Writing planes";
@@ -404,14 +404,15 @@ TEST(Tx3Writer, RecordsOfTheWidestFieldsAreWrittenWhole) {
         ASSERT_TRUE(m.curves.append(std::move(curve)));
     }
     m.point_count = m.line_count = m.circle_count = m.plane_count = m.curve_count = kCount;
-    std::string out = "before\r\n";
+    TextBuffer out;
+    out += "before\r\n";
     write_part(m, 0, settings, status, out);
     const std::string expected = "before\r\n**** POINTS   600\r\n" + points +
                                  "**** SUBFIL     1\r\n OUT.DT3\r\n**** SUBPAR     0\r\n**** LINES    600\r\n" + lines +
                                  "**** CIRCLE   600\r\n" + circles + "**** PLANES   600\r\n" + planes +
                                  "**** CURVES   600\r\n" + curves + "**** END        0\r\n";
     ASSERT_EQ(out.size(), expected.size());
-    EXPECT_EQ(out, expected);
+    EXPECT_EQ(out.view(), expected);
 }
 
 TEST(Tx3Writer, VeryWideValuesAreWrittenWhole) {
@@ -426,7 +427,7 @@ TEST(Tx3Writer, VeryWideValuesAreWrittenWhole) {
                           .point = 1,
                           .matrix = {1e308, -1e308, 1e308, 1e308, 1e308, 1e308, 1e308, 1e308, 1e308}}});
     m.sub_count = 1;
-    std::string out;
+    TextBuffer out;
     write_part(m, 0, settings, status, out);
     char value[400];
     std::snprintf(value, sizeof value, "%10.5f", 1e308);
@@ -434,7 +435,7 @@ TEST(Tx3Writer, VeryWideValuesAreWrittenWhole) {
     std::string row;
     for (int i = 0; i < 9; ++i) row += std::string(" ") + (i == 1 ? "-" : "") + value;
     const std::string subpar = "**** SUBPAR     1\r\n" + row + "\r\n   1 B         131075       1     257\r\n";
-    EXPECT_NE(out.find(subpar), std::string::npos);
+    EXPECT_NE(out.view().find(subpar), std::string::npos);
 }
 
 }  // namespace
