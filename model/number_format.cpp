@@ -64,7 +64,7 @@ constexpr auto kExponents = [] {
 [[gnu::always_inline]] inline char* put_digits_e20_6(char* buffer, bool negative, uint32_t digits, int e) {
     // Blanks first. "d.ddddddE+dd" is 12 characters.
     std::memcpy(buffer, "        ", 8);
-    if (negative) buffer[7] = '-';
+    buffer[7] = negative ? '-' : ' ';
     char* p = buffer + 8;
     put_seven_digits(p, digits);
     std::memcpy(p + 8, kExponents.data() + 4 * (e - kLowestExponent), 4);
@@ -91,7 +91,8 @@ constexpr auto kExponents = [] {
     uint32_t digits = static_cast<uint32_t>(scaled);
     const double rest = scaled - digits;
     if (rest > 0.5 - 1e-8 && rest < 0.5 + 1e-8) return nullptr;
-    if (rest > 0.5 && ++digits == 10000000) {
+    digits += rest > 0.5 ? 1 : 0;
+    if (digits == 10000000) {
         digits = 1000000;
         ++e;
     }
