@@ -44,11 +44,11 @@ constexpr char kDigitPairs[] =
     std::memcpy(p + 6, kDigitPairs + 2 * (t >> kShift), 2);
 }
 
-// "E-15" to "E+27", the exponents of the fields formed from 7 digits.
+// "E-15" to "E+28", the exponents of the fields formed from 7 digits.
 constexpr int kLowestExponent = -15;
 constexpr auto kExponents = [] {
-    std::array<char, 4 * 43> table{};
-    for (int e = kLowestExponent; e < kLowestExponent + 43; ++e) {
+    std::array<char, 4 * 44> table{};
+    for (int e = kLowestExponent; e < kLowestExponent + 44; ++e) {
         char* t = table.data() + 4 * (e - kLowestExponent);
         const int magnitude = e < 0 ? -e : e;
         t[0] = 'E';
@@ -60,7 +60,7 @@ constexpr auto kExponents = [] {
 }();
 
 // The 20-character field of "%20.6E" for the digits d.dddddd (1000000 to
-// 9999999) and a decimal exponent from -15 to 27.
+// 9999999) and a decimal exponent from -15 to 28.
 [[gnu::always_inline]] inline char* put_digits_e20_6(char* buffer, bool negative, uint32_t digits, int e) {
     // Blanks first. "d.ddddddE+dd" is 12 characters.
     std::memcpy(buffer, "        ", 8);
@@ -71,23 +71,38 @@ constexpr auto kExponents = [] {
     return p + 12;
 }
 
+// 10^n for n from -15 to 28, and 10^k for k from -21 to 22, each the double
+// nearest to it.
+constexpr double kTenToThe[] = {1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5,
+                                1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,  1e3,  1e4,  1e5,  1e6,
+                                1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13, 1e14, 1e15, 1e16, 1e17,
+                                1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24, 1e25, 1e26, 1e27, 1e28};
+constexpr int kLowestTen = -15;
+constexpr double kScaleBy[] = {1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
+                               1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,
+                               1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,
+                               1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22};
+constexpr int kLowestScale = -21;
+
 // "%20.6E" of a value from 1e-15 to below 1e28, unless it lies too near a
 // tie. The value times the power of ten that puts 7 digits before the point
-// is formed with one correctly rounded operation, off by at most 1.2e-9 from
-// the exact product; so unless the part after the point lies within 1e-8 of
-// one half, rounding the formed product gives the digits that rounding the
-// exact one gives. Nothing for any other value.
+// is formed with two roundings (of the power and of the product), together
+// off by at most 2.1e-9 from the exact product; so unless the part after the
+// point lies within 1e-8 of one half, rounding the formed product gives the
+// digits that rounding the exact one gives. Nothing for any other value.
 [[gnu::always_inline]] inline char* put_rounded_e20_6(char* buffer, double value) {
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 1e-15 && magnitude < 1e28)) return nullptr;
     // The decimal exponent from the binary one, floor(b * log10(2)) in
-    // integers: right, or one too low.
+    // integers, is right or one too low; the comparison with the next power
+    // of ten decides, but for a value within a rounding of that power, which
+    // the range check of the product then leaves to the exact path.
     const int binary_exponent = static_cast<int>((std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7ff) - 1023;
     int e = (binary_exponent * 78913) >> 18;
-    auto scale = [magnitude](int shift) { return shift >= 0 ? magnitude * kPow10[shift] : magnitude / kPow10[-shift]; };
-    double scaled = scale(6 - e);
-    if (scaled >= 1e7) scaled = scale(6 - ++e);
-    // 1e6 <= scaled < 1e7: the integer part and the rest are exact.
+    e += magnitude >= kTenToThe[e + 1 - kLowestTen] ? 1 : 0;
+    const double scaled = magnitude * kScaleBy[6 - e - kLowestScale];
+    if (!(scaled >= 1e6 && scaled < 1e7)) return nullptr;
+    // The integer part and the rest of the product are exact.
     uint32_t digits = static_cast<uint32_t>(scaled);
     const double rest = scaled - digits;
     if (rest > 0.5 - 1e-8 && rest < 0.5 + 1e-8) return nullptr;

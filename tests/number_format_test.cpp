@@ -96,6 +96,13 @@ std::vector<double> values_to_try() {
     }
     for (double v : {1e-5, 1e15, 999999999999999.9, 99999995.0, 1.5e-5, 0.1234565, 1048576.5, 9999999.5e7})
         values.push_back(v), values.push_back(std::nextafter(v, 0.0));
+    // Every power of ten a field may lie next to, and values that round up to it.
+    for (int n = -20; n <= 30; ++n) {
+        const double ten = std::stod("1e" + std::to_string(n));
+        for (double v : {ten, std::nextafter(ten, 0.0), std::nextafter(ten, 1e300), ten * (1 - 4e-8), ten * (1 - 5e-8),
+                         ten * (1 - 6e-8), ten * (1 - 1e-12), ten * (1 + 1e-12)})
+            values.push_back(v), values.push_back(-v);
+    }
     std::uniform_int_distribution<uint64_t> bits;
     for (int i = 0; i < 5000; ++i) {
         uint64_t b = bits(rng);
