@@ -29,6 +29,7 @@ public:
     }
     void end_at(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
     void append(std::string_view text) {
+        if (text.empty()) return;
         char* at = room(text.size());
         std::memcpy(at, text.data(), text.size());
         size_ += text.size();
