@@ -71,13 +71,7 @@ constexpr auto kExponents = [] {
     return p + 12;
 }
 
-// 10^n for n from -15 to 28, and 10^k for k from -21 to 22, each the double
-// nearest to it.
-constexpr double kTenToThe[] = {1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5,
-                                1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,  1e3,  1e4,  1e5,  1e6,
-                                1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13, 1e14, 1e15, 1e16, 1e17,
-                                1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24, 1e25, 1e26, 1e27, 1e28};
-constexpr int kLowestTen = -15;
+// 10^k for k from -21 to 22, each the double nearest to it.
 constexpr double kScaleBy[] = {1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
                                1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,
                                1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,
@@ -90,23 +84,24 @@ constexpr int kLowestScale = -21;
 // off by at most 2.1e-9 from the exact product; so unless the part after the
 // point lies within 1e-8 of one half, rounding the formed product gives the
 // digits that rounding the exact one gives. Nothing for any other value.
+// The checks only lead to branches, which the processor predicts, so that
+// the digits do not wait for them.
 [[gnu::always_inline]] inline char* put_rounded_e20_6(char* buffer, double value) {
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 1e-15 && magnitude < 1e28)) return nullptr;
     // The decimal exponent from the binary one, floor(b * log10(2)) in
-    // integers, is right or one too low; the comparison with the next power
-    // of ten decides, but for a value within a rounding of that power, which
-    // the range check of the product then leaves to the exact path.
+    // integers: right, or one too low.
     const int binary_exponent = static_cast<int>((std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7ff) - 1023;
     int e = (binary_exponent * 78913) >> 18;
-    e += magnitude >= kTenToThe[e + 1 - kLowestTen] ? 1 : 0;
-    const double scaled = magnitude * kScaleBy[6 - e - kLowestScale];
+    double scaled = magnitude * kScaleBy[6 - e - kLowestScale];
+    if (scaled >= 1e7) scaled = magnitude * kScaleBy[6 - ++e - kLowestScale];
+    // Outside this range only for a value within a rounding of a power of ten.
     if (!(scaled >= 1e6 && scaled < 1e7)) return nullptr;
-    // The integer part and the rest of the product are exact.
-    uint32_t digits = static_cast<uint32_t>(scaled);
-    const double rest = scaled - digits;
-    if (rest > 0.5 - 1e-8 && rest < 0.5 + 1e-8) return nullptr;
-    digits += rest > 0.5 ? 1 : 0;
+    // The integer part and the rest of the product are exact; adding one half
+    // rounds only within the window around a tie.
+    const double rest = scaled - static_cast<double>(static_cast<uint32_t>(scaled));
+    if (std::fabs(rest - 0.5) < 1e-8) return nullptr;
+    uint32_t digits = static_cast<uint32_t>(scaled + 0.5);
     if (digits == 10000000) {
         digits = 1000000;
         ++e;
