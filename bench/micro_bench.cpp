@@ -1,5 +1,5 @@
-// Micro-benchmarks of the hot paths: reading groups, merging points, and the
-// number formatting of the TX3 writer.
+// Micro-benchmarks of the hot paths: reading groups, merging points, the
+// number formatting of the TX3 writer and the writing of a whole part.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
