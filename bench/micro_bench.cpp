@@ -1,5 +1,6 @@
 // Micro-benchmarks of the hot paths: reading groups, merging points, the
-// number formatting of the TX3 writer and the number conversion of groups.
+// number formatting of the TX3 writer, the writing of a whole part and the
+// number conversion of groups.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -16,6 +17,7 @@
 #include "dxf/number_scan.h"
 #include "model/number_format.h"
 #include "model/part_model.h"
+#include "model/tx3_writer.h"
 
 namespace {
 
@@ -130,6 +132,44 @@ void BM_FormatPointLine(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(static_cast<std::size_t>(state.iterations()) * values.size()));
 }
 BENCHMARK(BM_FormatPointLine)->Arg(0)->Arg(1);
+
+// A whole part as the writer forms it: 20,000 points (Arg 0: coordinates of up
+// to 7 digits; Arg 1: of 15 or more), 20,000 lines and 10,000 faces.
+void BM_WritePart(benchmark::State& state) {
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> coord(-1e4, 1e4);
+    std::uniform_int_distribution<int> index(1, 20000);
+    tarnex::MemoryConsole console;
+    tarnex::AllocBudget budget;
+    tarnex::StatusLine status(console, budget);
+    tarnex::RunSettings settings;
+    settings.file_out_name = "OUT";
+    tarnex::PartModel model(status, budget, settings);
+    auto value = [&] {
+        const double v = coord(rng);
+        return state.range(0) == 0 ? std::round(v * 1000.0) / 1000.0 : v;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const auto at = static_cast<int16_t>(index(rng));
+        const auto colour = static_cast<int16_t>(i % 256);
+        if (!model.points.append(tarnex::point_rec{value(), value(), value(), 19, colour}) ||
+            !model.lines.append(tarnex::line_rec{at, static_cast<int16_t>(at + 1), 19, colour}) ||
+            !model.planes.append(tarnex::plane_rec{at, static_cast<int16_t>(i % 2 == 0 ? at : 0), 19, colour}))
+            state.SkipWithError("no room for the part");
+    }
+    model.point_count = model.line_count = 20000;
+    model.plane_count = 10000;
+    tarnex::TextBuffer out;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        out.clear();
+        tarnex::write_part(model, 0, settings, status, out);
+        bytes += out.size();
+        benchmark::DoNotOptimize(out.view().data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_WritePart)->Arg(0)->Arg(1);
 
 // A console that gathers the error stream in 64 KiB and drops it, as the
 // process console hands it on: what forming the status line itself costs.

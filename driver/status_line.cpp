@@ -5,22 +5,27 @@
 
 namespace tarnex {
 
+std::array<char, 3 * StatusLine::kWidth + 1> StatusLine::blank_frame() {
+    std::array<char, 3 * kWidth + 1> frame{};
+    std::fill_n(frame.begin(), kWidth, '\b');
+    return frame;
+}
+
 void StatusLine::message(std::string_view text) {
     if (!text.empty() && text.front() == '\n') {
         console_.err("\n");
-        status_text_.clear();
         status_length_ = 0;
-        last_message_.clear();
+        last_length_ = 0;
         text.remove_prefix(1);
     }
     if (text.empty()) {
-        last_message_.clear();
+        last_length_ = 0;
         return;
     }
 
     bool repeat = false;
     int n;
-    if (text == last_message_) {
+    if (text == std::string_view(last_message_.data(), last_length_)) {
         if (repeat_shown_ == 1) return;
         repeat = true;
         n = 1;
@@ -31,42 +36,31 @@ void StatusLine::message(std::string_view text) {
     }
     if (n > kWidth) return;
 
-    // The bytes of this update, handed to the console in one piece: at most a
-    // run of backspaces, the line written again, and the new piece.
-    char out[3 * (kWidth + 1)];
-    std::size_t used = 0;
-    auto put = [&](std::string_view bytes) {
-        std::memcpy(out + used, bytes.data(), bytes.size());
-        used += bytes.size();
-    };
+    // The update is the new piece after the text, or, when the line is full,
+    // a backspace for each character shown, the text without its first n
+    // characters, and the new piece.
+    char* const line = frame_.data() + kWidth;
+    std::size_t from = kWidth + static_cast<std::size_t>(status_length_);
     if (status_length_ + n > kWidth) {
-        static constexpr char kBackspaces[kWidth + 1] =
-            "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b"
-            "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
-        put(std::string_view(kBackspaces, static_cast<std::size_t>(status_length_)));
-        status_text_.erase(0, std::min<std::size_t>(static_cast<std::size_t>(n), status_text_.size()));
-        status_length_ = static_cast<int16_t>(status_text_.size());
-        put(status_text_);
+        from = kWidth - static_cast<std::size_t>(status_length_);
+        const int dropped = std::min<int>(n, status_length_);
+        std::memmove(line, line + dropped, kWidth);
+        status_length_ = static_cast<int16_t>(status_length_ - dropped);
     }
 
+    char* const end = line + status_length_;
     if (repeat) {
-        status_text_ += 's';
-        put("s");
+        *end = 's';
         status_length_ = static_cast<int16_t>(status_length_ + 1);
-    } else if (status_length_ == 0) {
-        status_text_.assign(text);
-        put(text);
-        status_length_ = static_cast<int16_t>(text.size());
-        last_message_.assign(text);
     } else {
-        status_text_ += ',';
-        status_text_.append(text);
-        put(",");
-        put(text);
-        status_length_ = static_cast<int16_t>(status_length_ + n);
-        last_message_.assign(text);
+        char* piece = end;
+        if (status_length_ != 0) *piece++ = ',';
+        std::memcpy(piece, text.data(), text.size());
+        status_length_ = static_cast<int16_t>(piece + text.size() - line);
+        std::memcpy(last_message_.data(), text.data(), text.size());
+        last_length_ = text.size();
     }
-    console_.err(std::string_view(out, used));
+    console_.err(std::string_view(frame_.data() + from, kWidth + static_cast<std::size_t>(status_length_) - from));
 }
 
 void StatusLine::newline(std::string_view text) {

@@ -2,6 +2,7 @@
 // of entity types that were not converted.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,15 +33,24 @@ public:
     void report_skipped();
 
     int16_t status_length() const { return status_length_; }
-    const std::string& status_text() const { return status_text_; }
+    std::string_view status_text() const {
+        return std::string_view(frame_.data() + kWidth, static_cast<std::size_t>(status_length_));
+    }
     const std::vector<std::string>& skipped() const { return skipped_.items(); }
     Console& console() { return console_; }
 
 private:
+    // kWidth backspaces, then the text of the status line (status_length_
+    // characters) and room to move it: every update is one piece of it, the
+    // backspaces before the text when the line is written again. Its size
+    // lets a move always copy kWidth characters.
+    static std::array<char, 3 * kWidth + 1> blank_frame();
+
     Console& console_;
-    std::string status_text_;
+    std::array<char, 3 * kWidth + 1> frame_ = blank_frame();
     int16_t status_length_ = 0;
-    std::string last_message_;
+    std::array<char, kWidth> last_message_{};  // at most kWidth - 1 characters
+    std::size_t last_length_ = 0;
     int16_t repeat_shown_ = 0;
     BudgetedList<std::string> skipped_;  // in the order first skipped, each once
     NameIndex skipped_index_;            // the names of skipped_, for a look-up without a walk

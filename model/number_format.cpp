@@ -1,5 +1,7 @@
 #include "model/number_format.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -24,49 +26,86 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The 8 characters "d.dddddd" of the digits 1000000 to 9999999. The digits
+// times 2^44 / 10^6, rounded up, hold the leading digit above bit 44 and the
+// others as a binary fraction, each hundredfold of it giving the next two;
+// the rounding error stays below 10^-6 of the last digit.
+[[gnu::always_inline]] inline void put_seven_digits(char* p, uint32_t digits) {
+    constexpr int kShift = 44;
+    constexpr uint64_t kMask = (uint64_t{1} << kShift) - 1;
+    uint64_t t = digits * ((uint64_t{1} << kShift) / 1000000 + 1);
+    p[0] = static_cast<char>('0' + (t >> kShift));
+    p[1] = '.';
+    t = (t & kMask) * 100;
+    std::memcpy(p + 2, kDigitPairs + 2 * (t >> kShift), 2);
+    t = (t & kMask) * 100;
+    std::memcpy(p + 4, kDigitPairs + 2 * (t >> kShift), 2);
+    t = (t & kMask) * 100;
+    std::memcpy(p + 6, kDigitPairs + 2 * (t >> kShift), 2);
+}
+
+// "E-15" to "E+28", the exponents of the fields formed from 7 digits.
+constexpr int kLowestExponent = -15;
+constexpr auto kExponents = [] {
+    std::array<char, 4 * 44> table{};
+    for (int e = kLowestExponent; e < kLowestExponent + 44; ++e) {
+        char* t = table.data() + 4 * (e - kLowestExponent);
+        const int magnitude = e < 0 ? -e : e;
+        t[0] = 'E';
+        t[1] = e < 0 ? '-' : '+';
+        t[2] = static_cast<char>('0' + magnitude / 10);
+        t[3] = static_cast<char>('0' + magnitude % 10);
+    }
+    return table;
+}();
+
 // The 20-character field of "%20.6E" for the digits d.dddddd (1000000 to
-// 9999999) and a decimal exponent of at most two digits.
+// 9999999) and a decimal exponent from -15 to 28.
 [[gnu::always_inline]] inline char* put_digits_e20_6(char* buffer, bool negative, uint32_t digits, int e) {
     // Blanks first. "d.ddddddE+dd" is 12 characters.
     std::memcpy(buffer, "        ", 8);
-    if (negative) buffer[7] = '-';
+    buffer[7] = negative ? '-' : ' ';
     char* p = buffer + 8;
-    const uint32_t lead = digits / 1000000;
-    const uint32_t rest = digits - lead * 1000000;
-    p[0] = static_cast<char>('0' + lead);
-    p[1] = '.';
-    std::memcpy(p + 2, kDigitPairs + 2 * (rest / 10000), 2);
-    std::memcpy(p + 4, kDigitPairs + 2 * (rest / 100 % 100), 2);
-    std::memcpy(p + 6, kDigitPairs + 2 * (rest % 100), 2);
-    p[8] = 'E';
-    p[9] = e < 0 ? '-' : '+';
-    std::memcpy(p + 10, kDigitPairs + 2 * (e < 0 ? -e : e), 2);
+    put_seven_digits(p, digits);
+    std::memcpy(p + 8, kExponents.data() + 4 * (e - kLowestExponent), 4);
     return p + 12;
 }
 
-// "%20.6E" of a value that is the nearest double to a decimal of at most 7
-// significant digits, the usual kind of drawing coordinate: those digits are
-// then exactly what rounding to 7 digits gives. Nothing for any other value.
-char* put_short_decimal_e20_6(char* buffer, double value) {
+// 10^k for k from -21 to 22, each the double nearest to it.
+constexpr double kScaleBy[] = {1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
+                               1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,
+                               1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,
+                               1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22};
+constexpr int kLowestScale = -21;
+
+// "%20.6E" of a value from 1e-15 to below 1e28, unless it lies too near a
+// tie. The value times the power of ten that puts 7 digits before the point
+// is formed with two roundings (of the power and of the product), together
+// off by at most 2.1e-9 from the exact product; so unless the part after the
+// point lies within 1e-8 of one half, rounding the formed product gives the
+// digits that rounding the exact one gives. Nothing for any other value.
+// The checks only lead to branches, which the processor predicts, so that
+// the digits do not wait for them.
+[[gnu::always_inline]] inline char* put_rounded_e20_6(char* buffer, double value) {
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 1e-15 && magnitude < 1e28)) return nullptr;
     // The decimal exponent from the binary one, floor(b * log10(2)) in
     // integers: right, or one too low.
     const int binary_exponent = static_cast<int>((std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7ff) - 1023;
     int e = (binary_exponent * 78913) >> 18;
-    // digits = magnitude * 10^shift, 7 of them before the point.
-    auto scale = [magnitude](int shift) { return shift >= 0 ? magnitude * kPow10[shift] : magnitude / kPow10[-shift]; };
-    double scaled = scale(6 - e);
-    if (scaled >= 1e7) scaled = scale(6 - ++e);
-    if (!(scaled < 1e7)) return nullptr;
-    // Any near integer will do: the check below decides.
-    const auto digits = static_cast<uint32_t>(scaled + 0.5);
-    if (digits < 1000000 || digits >= 10000000) return nullptr;
-    // The decimal digits * 10^-shift, converted back with one correctly
-    // rounded operation, must give the value itself.
-    const int shift = 6 - e;
-    const double back = shift >= 0 ? digits / kPow10[shift] : digits * kPow10[-shift];
-    if (back != magnitude) return nullptr;
+    double scaled = magnitude * kScaleBy[6 - e - kLowestScale];
+    if (scaled >= 1e7) scaled = magnitude * kScaleBy[6 - ++e - kLowestScale];
+    // Outside this range only for a value within a rounding of a power of ten.
+    if (!(scaled >= 1e6 && scaled < 1e7)) return nullptr;
+    // The integer part and the rest of the product are exact; adding one half
+    // rounds only within the window around a tie.
+    const double rest = scaled - static_cast<double>(static_cast<uint32_t>(scaled));
+    if (std::fabs(rest - 0.5) < 1e-8) return nullptr;
+    uint32_t digits = static_cast<uint32_t>(scaled + 0.5);
+    if (digits == 10000000) {
+        digits = 1000000;
+        ++e;
+    }
     return put_digits_e20_6(buffer, value < 0, digits, e);
 }
 
@@ -78,8 +117,9 @@ char* put_exact_e20_6(char* buffer, double value) {
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 1e-5 && magnitude < 1e15)) return nullptr;
     __extension__ using Wide = unsigned __int128;
-    constexpr uint64_t kPow10Int[] = {1,        10,        100,        1000,        10000,        100000,       1000000,
-                                      10000000, 100000000, 1000000000, 10000000000, 100000000000, 1000000000000};
+    static constexpr uint64_t kPow10Int[] = {1,           10,           100,          1000,      10000,
+                                             100000,      1000000,      10000000,     100000000, 1000000000,
+                                             10000000000, 100000000000, 1000000000000};
     const uint64_t bits = std::bit_cast<uint64_t>(magnitude);
     const int biased = static_cast<int>(bits >> 52);
     const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
@@ -146,13 +186,57 @@ char* put_int(char* p, int64_t value, int width) {
     return p + length;
 }
 
+char* put_int16(char* p, int16_t value, int width) {
+    // The digits right-aligned at the end of 16 blanks, then as many of the
+    // bytes before that end as the field is wide, copied in one block of 8 or
+    // 16 bytes; what the block writes past the field is written over later.
+    char field[24];
+    std::memcpy(field, "                        ", 24);
+    const uint32_t magnitude = value < 0 ? 0 - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    char* d = field + 16;
+    if (magnitude < 100) {
+        if (magnitude < 10) {
+            *--d = static_cast<char>('0' + magnitude);
+        } else {
+            d -= 2;
+            std::memcpy(d, kDigitPairs + 2 * magnitude, 2);
+        }
+    } else {
+        const uint32_t high = magnitude / 100;  // at most 327
+        d -= 2;
+        std::memcpy(d, kDigitPairs + 2 * (magnitude - high * 100), 2);
+        if (high < 10) {
+            *--d = static_cast<char>('0' + high);
+        } else if (high < 100) {
+            d -= 2;
+            std::memcpy(d, kDigitPairs + 2 * high, 2);
+        } else {
+            const uint32_t top = high / 100;
+            d -= 2;
+            std::memcpy(d, kDigitPairs + 2 * (high - top * 100), 2);
+            *--d = static_cast<char>('0' + top);
+        }
+    }
+    if (value < 0) *--d = '-';
+    const int length = std::max(static_cast<int>(field + 16 - d), width);
+    const char* from = field + 16 - length;
+    if (length <= 8)
+        std::memcpy(p, from, 8);
+    else
+        std::memcpy(p, from, 16);
+    return p + length;
+}
+
 void append_int(std::string& out, int64_t value, int width) {
     char field[kMaxField];
     out.append(field, static_cast<std::size_t>(put_int(field, value, width) - field));
 }
 
-char* put_e20_6(char* p, double value) {
-    if (char* end = put_short_decimal_e20_6(p, value)) return end;
+namespace {
+
+// "%20.6E" of the values the rounded path leaves: the exact path, or the
+// library's shortest-exact conversion outside its range, inf and nan.
+[[gnu::noinline]] char* put_other_e20_6(char* p, double value) {
     if (char* end = put_exact_e20_6(p, value)) return end;
     char buffer[kMaxField];
     int length;
@@ -170,12 +254,72 @@ char* put_e20_6(char* p, double value) {
     return p + length;
 }
 
+}  // namespace
+
+char* put_e20_6(char* p, double value) {
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    if ((bits << 1) == 0) {  // zero, of either sign
+        std::memcpy(p, "        0.000000E+00", 20);
+        if (bits != 0) p[7] = '-';
+        return p + 20;
+    }
+    if (char* end = put_rounded_e20_6(p, value)) return end;
+    return put_other_e20_6(p, value);
+}
+
 void append_e20_6(std::string& out, double value) {
     char field[kMaxField];
     out.append(field, static_cast<std::size_t>(put_e20_6(field, value) - field));
 }
 
+namespace {
+
+// "%10.5f" of a value below 1e10 in magnitude, as m * 2^-s exactly: its
+// digits are m * 10^5 / 2^s rounded in integers, a tie to the even digit as
+// printf rounds it. False for any other value, nothing appended.
+bool append_exact_f10_5(std::string& out, double value) {
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    const bool negative = (bits >> 63) != 0;
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    // Below 2^-18 (about 3.8e-6) every value rounds to zero digits.
+    if (biased < 1023 - 18) {
+        out.append(negative ? "  -0.00000" : "   0.00000", 10);
+        return true;
+    }
+    if (biased >= 1023 + 33) return false;  // 2^33 and more: the library's conversion
+    __extension__ using Wide = unsigned __int128;
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int s = 1075 - biased;  // 20 to 70
+    const Wide n = static_cast<Wide>(m) * 100000;
+    const Wide rest = n & ((Wide{1} << s) - 1);
+    const Wide half = Wide{1} << (s - 1);
+    uint64_t digits = static_cast<uint64_t>(n >> s);
+    if (rest > half || (rest == half && (digits & 1) != 0)) ++digits;
+    // Right to left: five decimals, the point, the integer part, the sign.
+    char text[24];
+    char* const end = text + sizeof text;
+    char* d = end;
+    uint64_t integer = digits / 100000;
+    uint32_t fraction = static_cast<uint32_t>(digits - integer * 100000);
+    d -= 4;
+    std::memcpy(d + 2, kDigitPairs + 2 * (fraction % 100), 2);
+    fraction /= 100;
+    std::memcpy(d, kDigitPairs + 2 * (fraction % 100), 2);
+    *--d = static_cast<char>('0' + fraction / 100);
+    *--d = '.';
+    do {
+        *--d = static_cast<char>('0' + integer % 10);
+        integer /= 10;
+    } while (integer != 0);
+    if (negative) *--d = '-';
+    pad_and_append(out, d, static_cast<std::size_t>(end - d), 10);
+    return true;
+}
+
+}  // namespace
+
 void append_f10_5(std::string& out, double value) {
+    if (append_exact_f10_5(out, value)) return;
     if (!std::isfinite(value)) {
         char buffer[32];
         int n = std::snprintf(buffer, sizeof buffer, "%10.5f", value);

@@ -17,6 +17,9 @@ void append_e20_6(std::string& out, double value);
 inline constexpr int kMaxField = 32;
 char* put_int(char* p, int64_t value, int width);
 char* put_e20_6(char* p, double value);
+// "%<width>d" of a 16-bit value, `width` at most 16: the same as put_int, and
+// cheaper. It may write blanks up to 16 characters past `p`.
+char* put_int16(char* p, int16_t value, int width);
 // "%10.5lf"
 void append_f10_5(std::string& out, double value);
 

@@ -1,5 +1,7 @@
 #include "model/tx3_writer.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -12,7 +14,7 @@ namespace {
 
 // Appends one printf-formatted line, its "\n" written as CR LF.
 template <typename... Args>
-void put(std::string& out, const char* format, Args... args) {
+void put(TextBuffer& out, const char* format, Args... args) {
     char line[512];
     int n = std::snprintf(line, sizeof line, format, args...);
     if (n < 0) return;
@@ -33,13 +35,40 @@ void put(std::string& out, const char* format, Args... args) {
     }
 }
 
+// " %3d" of 0 to 999, four characters each.
+constexpr auto kSpaceAndThreeWide = [] {
+    std::array<char, 4 * 1000> table{};
+    for (int v = 0; v < 1000; ++v) {
+        char* t = table.data() + 4 * v;
+        t[0] = ' ';
+        t[1] = v >= 100 ? static_cast<char>('0' + v / 100) : ' ';
+        t[2] = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : ' ';
+        t[3] = static_cast<char>('0' + v % 10);
+    }
+    return table;
+}();
+
 // " %3d %3d": the colour and layer that end most entry lines.
 char* put_colour_layer(char* e, int16_t colour, int16_t layer) {
+    if (colour >= 0 && colour < 1000 && layer >= 0 && layer < 1000) {
+        std::memcpy(e, kSpaceAndThreeWide.data() + 4 * colour, 4);
+        std::memcpy(e + 4, kSpaceAndThreeWide.data() + 4 * layer, 4);
+        return e + 8;
+    }
     *e++ = ' ';
-    e = put_int(e, colour, 3);
+    e = put_int16(e, colour, 3);
     *e++ = ' ';
-    return put_int(e, layer, 3);
+    return put_int16(e, layer, 3);
 }
+
+// The longest line of each kind, and the blanks a field may write past it.
+constexpr std::size_t kSlack = 16;
+constexpr std::size_t kPointLine = 1 + 3 * 20 + 2 * 7 + 2;  // a colour or a layer is at most 6 characters
+constexpr std::size_t kLineLine = 1 + 2 * 10 + 2 * 7 + 4;
+constexpr std::size_t kCircleLine = 1 + 5 * 10 + 2 * 7 + 2;
+constexpr std::size_t kPlaneLines = (1 + 6 + 2) + (1 + 6 + 1 + 6 + 2);  // a face line and a pair
+constexpr std::size_t kCurveHeadLine = 4 + 2 * 7 + 2;
+constexpr std::size_t kCurveVertexLine = 1 + 6 + 2;
 
 }  // namespace
 
@@ -64,8 +93,16 @@ void Tx3Output::hand_on_full_batch() {
     if (pending_.size() >= kBatch) flush();
 }
 
+void TextBuffer::grow(std::size_t bytes) {
+    const std::size_t capacity = std::max(size_ + bytes, 2 * capacity_ + 4096);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+}
+
 void Tx3Output::flush() {
-    if (fpout_ && !pending_.empty()) fpout_->write(pending_);
+    if (fpout_ && !pending_.empty()) fpout_->write(pending_.view());
     pending_.clear();
 }
 
@@ -108,15 +145,10 @@ constexpr std::string_view kEnd = "\r\n";
 // Each entry line is formed in a buffer with room for its widest fields, then appended once.
 using EntryLine = char[8 * kMaxField];
 
-void append_line(std::string& out, const char* line, const char* end) {
-    out.append(line, static_cast<std::size_t>(end - line));
-}
-
-void write_points(const PartModel& model, std::string& out) {
+void write_points(const PartModel& model, TextBuffer& out) {
     put(out, "**** POINTS%6d\n", model.point_count);
-    EntryLine line;
+    char* e = out.room(kPointLine * model.points.size() + kSlack);
     for (const point_rec& p : model.points) {
-        char* e = line;
         *e++ = ' ';
         e = put_e20_6(e, p.x);
         e = put_e20_6(e, p.y);
@@ -124,13 +156,13 @@ void write_points(const PartModel& model, std::string& out) {
         e = put_colour_layer(e, p.colour, p.layer);
         *e++ = '\r';
         *e++ = '\n';
-        append_line(out, line, e);
     }
+    out.end_at(e);
 }
 
 // The .DT3 files that sub-part references name by number: the symbol file
 // first when there is one, then the main file and every continuation file.
-void write_subfiles(int16_t block_count, const RunSettings& settings, std::string& out) {
+void write_subfiles(int16_t block_count, const RunSettings& settings, TextBuffer& out) {
     const int continuation_files = block_count / kPartsPerFile;
     const char* base = settings.file_out_name.c_str();
     if (!settings.symbol_file.empty())
@@ -140,21 +172,24 @@ void write_subfiles(int16_t block_count, const RunSettings& settings, std::strin
     for (int i = 1; i <= continuation_files; ++i) put(out, " %s%d.DT3\n", base, i);
 }
 
-void write_subparts(const PartModel& model, std::string& out) {
+void write_subparts(const PartModel& model, TextBuffer& out) {
     put(out, "**** SUBPAR%6d\n", model.sub_count);
     EntryLine line;
+    std::string row;
     for (const sub_rec& s : model.subs) {
         if (s.sub_num == 0) continue;
+        row.clear();
         for (double m : s.matrix) {
-            out += ' ';
-            append_f10_5(out, m);
+            row += ' ';
+            append_f10_5(row, m);
         }
-        out += kEnd;
+        row += kEnd;
+        out += row;
         const int32_t packed = static_cast<int32_t>(s.sub_num) * 65536 + 3;  // sub-part number in the high 16 bits
         // " %3d %-8s %7ld %7d %7d"
         char* e = line;
         *e++ = ' ';
-        e = put_int(e, s.file_num, 3);
+        e = put_int16(e, s.file_num, 3);
         *e++ = ' ';
         const std::size_t name_length = std::strlen(s.name);
         std::memcpy(e, s.name, name_length);
@@ -163,95 +198,93 @@ void write_subparts(const PartModel& model, std::string& out) {
         *e++ = ' ';
         e = put_int(e, packed, 7);
         *e++ = ' ';
-        e = put_int(e, s.point, 7);
+        e = put_int16(e, s.point, 7);
         std::memcpy(e, "     257\r\n", 10);
         e += 10;
-        append_line(out, line, e);
+        out.append(std::string_view(line, static_cast<std::size_t>(e - line)));
     }
 }
 
-void write_lines(const PartModel& model, std::string& out) {
+void write_lines(const PartModel& model, TextBuffer& out) {
     put(out, "**** LINES%7d\n", model.line_count);
-    EntryLine line;
+    char* e = out.room(kLineLine * model.lines.size() + kSlack);
     for (const line_rec& l : model.lines) {
-        char* e = line;
         *e++ = ' ';
-        e = put_int(e, l.start, 10);
-        e = put_int(e, l.end, 10);
+        e = put_int16(e, l.start, 10);
+        e = put_int16(e, l.end, 10);
         e = put_colour_layer(e, l.colour, l.layer);
         std::memcpy(e, " 0\r\n", 4);
         e += 4;
-        append_line(out, line, e);
     }
+    out.end_at(e);
 }
 
-void write_circles(const PartModel& model, std::string& out) {
+void write_circles(const PartModel& model, TextBuffer& out) {
     put(out, "**** CIRCLE%6d\n", model.circle_count);
-    EntryLine line;
+    char* e = out.room(kCircleLine * model.circles.size() + kSlack);
     for (const circle_rec& c : model.circles) {
-        char* e = line;
         *e++ = ' ';
-        for (int16_t p : c.points) e = put_int(e, p, 10);
+        for (int16_t p : c.points) e = put_int16(e, p, 10);
         e = put_colour_layer(e, c.colour, c.layer);
         *e++ = '\r';
         *e++ = '\n';
-        append_line(out, line, e);
     }
+    out.end_at(e);
 }
 
 // A face is one line with the colour and layer of its first pair, then its
 // pairs; the pair whose second is 0 is its last.
-void write_planes(const PartModel& model, std::string& out) {
+void write_planes(const PartModel& model, TextBuffer& out) {
     put(out, "**** PLANES%6d\n", model.plane_count);
-    EntryLine line;
+    char* e = out.room(kPlaneLines * model.planes.size() + kSlack);
     int16_t previous_second = 0;
     for (const plane_rec& p : model.planes) {
-        char* e = line;
         if (previous_second == 0) {
             *e++ = ' ';
-            e = put_int(e, static_cast<int16_t>(p.colour + 256 * p.layer), 6);  // formed as 16 bits
+            e = put_int16(e, static_cast<int16_t>(p.colour + 256 * p.layer), 6);  // formed as 16 bits
             *e++ = '\r';
             *e++ = '\n';
         }
         *e++ = ' ';
-        e = put_int(e, p.first, 6);
+        e = put_int16(e, p.first, 6);
         *e++ = ' ';
-        e = put_int(e, p.second, 6);
+        e = put_int16(e, p.second, 6);
         *e++ = '\r';
         *e++ = '\n';
-        append_line(out, line, e);
         previous_second = p.second;
     }
+    out.end_at(e);
 }
 
-void write_curves(const PartModel& model, std::string& out) {
+void write_curves(const PartModel& model, TextBuffer& out) {
     put(out, "**** CURVES%6d\n", model.curve_count);
-    EntryLine line;
     for (const curve_rec& c : model.curves) {
-        // " %3d %3d %3d"
-        char* e = line;
+        // " %3d %3d %3d", the vertices and the end of the curve
+        char* e = out.room(kCurveHeadLine + kCurveVertexLine * (c.vertices.size() + 1) + kSlack);
         std::memcpy(e, "   3", 4);
         e = put_colour_layer(e + 4, c.colour, c.layer);
         *e++ = '\r';
         *e++ = '\n';
-        append_line(out, line, e);
         for (const curve_vertex& v : c.vertices) {
-            out += ' ';
-            append_int(out, v.point, 6);
-            out += kEnd;
+            *e++ = ' ';
+            e = put_int16(e, v.point, 6);
+            *e++ = '\r';
+            *e++ = '\n';
         }
-        out += "      0";
-        out += kEnd;
+        std::memcpy(e, "      0\r\n", 9);
+        out.end_at(e + 9);
     }
 }
 
 }  // namespace
 
 void write_part(const PartModel& model, int16_t block_count, const RunSettings& settings, StatusLine& status,
-                std::string& out) {
-    // A little over the longest ordinary part line, per record.
-    out.reserve(out.size() + 72 * model.points.size() + 40 * (model.lines.size() + model.planes.size()) +
-                60 * model.circles.size() + 160 * model.subs.size() + 256);
+                TextBuffer& out) {
+    // Room for the longest lines of every record, so that the part is formed
+    // without moving what was formed before.
+    out.room(kPointLine * model.points.size() + kLineLine * model.lines.size() + kPlaneLines * model.planes.size() +
+             kCircleLine * model.circles.size() + 160 * model.subs.size() +
+             (kCurveHeadLine + kCurveVertexLine) * model.curves.size() + 256);
     status.message("Writing points");
     write_points(model, out);
     status.message("Writing subparts");

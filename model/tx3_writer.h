@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,45 @@
 #include "model/records.h"
 
 namespace tarnex {
+
+// The text gathered for an output file. Room at its end is handed out
+// without being filled first, so that lines are formed in place at no more
+// cost than writing them.
+class TextBuffer {
+public:
+    // Room for `bytes` more characters at the end; end_at() then says where the text now ends.
+    char* room(std::size_t bytes) {
+        if (capacity_ - size_ < bytes || !data_) grow(bytes);
+        return data_.get() + size_;
+    }
+    void end_at(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+    void append(std::string_view text) {
+        if (text.empty()) return;
+        char* at = room(text.size());
+        std::memcpy(at, text.data(), text.size());
+        size_ += text.size();
+    }
+    TextBuffer& operator+=(std::string_view text) {
+        append(text);
+        return *this;
+    }
+    TextBuffer& operator+=(char c) {
+        *room(1) = c;
+        ++size_;
+        return *this;
+    }
+    std::string_view view() const { return std::string_view(data_.get(), size_); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+
+private:
+    void grow(std::size_t bytes);
+
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
 
 // The output files of a run and the count of parts in the current one. The
 // files are one set: none of them is put in place before all are complete.
@@ -49,7 +89,7 @@ public:
 
     // The text gathered for the current file: a part is formatted straight
     // onto its end, then handed on with hand_on_full_batch().
-    std::string& append_buffer() { return pending_; }
+    TextBuffer& append_buffer() { return pending_; }
     // Hands the gathered text on to the file once it fills a batch.
     void hand_on_full_batch();
 
@@ -65,13 +105,13 @@ private:
     void flush();
 
     std::string name_;
-    std::string pending_;
+    TextBuffer pending_;
 };
 
 // Writes the sections of a finished part and its end line into `out`, showing
 // the writing steps on the status line.
 void write_part(const PartModel& model, int16_t block_count, const RunSettings& settings, StatusLine& status,
-                std::string& out);
+                TextBuffer& out);
 
 // The two lines of an empty part, used to fill a file up to 96 parts.
 inline constexpr std::string_view kEmptyPart = "Part name=\"        \"\r\n**** END        0\r\n";

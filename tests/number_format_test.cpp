@@ -1,6 +1,7 @@
 // The fast number formatting must give the same bytes as snprintf.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -95,6 +96,13 @@ std::vector<double> values_to_try() {
     }
     for (double v : {1e-5, 1e15, 999999999999999.9, 99999995.0, 1.5e-5, 0.1234565, 1048576.5, 9999999.5e7})
         values.push_back(v), values.push_back(std::nextafter(v, 0.0));
+    // Every power of ten a field may lie next to, and values that round up to it.
+    for (int n = -20; n <= 30; ++n) {
+        const double ten = std::stod("1e" + std::to_string(n));
+        for (double v : {ten, std::nextafter(ten, 0.0), std::nextafter(ten, 1e300), ten * (1 - 4e-8), ten * (1 - 5e-8),
+                         ten * (1 - 6e-8), ten * (1 - 1e-12), ten * (1 + 1e-12)})
+            values.push_back(v), values.push_back(-v);
+    }
     std::uniform_int_distribution<uint64_t> bits;
     for (int i = 0; i < 5000; ++i) {
         uint64_t b = bits(rng);
@@ -112,6 +120,55 @@ TEST(NumberFormat, RealsMatchPrintf) {
         append_f10_5(f, v);
         ASSERT_EQ(e, printf_of("%20.6lE", v)) << std::hexfloat << v;
         ASSERT_EQ(f, printf_of("%10.5lf", v)) << std::hexfloat << v;
+    }
+}
+
+// Many random values of each kind a drawing gives: any bit pattern, short
+// decimals, rotated coordinates and matrix entries, and exact ties of the
+// last printed digit of either conversion.
+TEST(NumberFormat, MillionRandomRealsMatchPrintf) {
+    std::mt19937_64 rng(20261224);
+    std::uniform_int_distribution<uint64_t> bits;
+    std::uniform_int_distribution<int> digits(-9999999, 9999999);
+    std::uniform_int_distribution<int> scale(-22, 22);
+    std::uniform_int_distribution<int> power(0, 40);
+    std::uniform_real_distribution<double> angle(0.0, 6.283185307179586);
+    std::uniform_real_distribution<double> span(-8.0, 12.0);
+    for (int i = 0; i < 1000000; ++i) {
+        double v = 0.0;
+        switch (i % 6) {
+            case 0: v = std::bit_cast<double>(bits(rng)); break;
+            case 1: {
+                const int k = scale(rng);
+                v = k >= 0 ? digits(rng) * std::pow(10.0, k) : digits(rng) / std::pow(10.0, -k);
+                break;
+            }
+            case 2: v = std::cos(angle(rng)) * std::pow(10.0, span(rng)); break;
+            case 3: v = std::sin(angle(rng)); break;
+            case 4: v = std::ldexp(static_cast<double>(digits(rng) | 1), -power(rng)); break;
+            case 5:
+                v = std::nextafter(std::round(std::cos(angle(rng)) * 1e5) / 1e5 + 5e-6, (i & 8) ? 2.0 : -2.0);
+                break;
+        }
+        char field[kMaxField];
+        const std::string e(field, static_cast<std::size_t>(put_e20_6(field, v) - field));
+        std::string f;
+        append_f10_5(f, v);
+        ASSERT_EQ(e, printf_of("%20.6lE", v)) << std::hexfloat << v;
+        ASSERT_EQ(f, printf_of("%10.5lf", v)) << std::hexfloat << v;
+    }
+}
+
+// Every 16-bit value in every width the part file uses.
+TEST(NumberFormat, SixteenBitIntegersMatchPrintf) {
+    for (int width : {1, 3, 6, 7, 10, 16}) {
+        for (int v = -32768; v <= 32767; ++v) {
+            char field[kMaxField];
+            const char* end = put_int16(field, static_cast<int16_t>(v), width);
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "%*d", width, v);
+            ASSERT_EQ(std::string(field, static_cast<std::size_t>(end - field)), expected) << v << " width " << width;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/alloc_budget.h"
@@ -277,19 +278,25 @@ void fill(BudgetedList<T>& list, std::initializer_list<T> records) {
     for (const T& r : records) ASSERT_TRUE(list.append(r));
 }
 
+// A part model and the services it needs, for tests of the writer alone.
+struct WriterFixture {
+    explicit WriterFixture(RunSettings run_settings) : settings(std::move(run_settings)) {}
+    MemoryConsole console;
+    AllocBudget budget;
+    StatusLine status{console, budget};
+    RunSettings settings;
+    PartModel m{status, budget, settings};
+};
+
 // The writer itself, on a part built record by record: every section, every
 // line kind, values wider than their fields and a reference without a part.
 TEST(Tx3Writer, WritePartWritesEveryFormatToTheByte) {
-    MemoryConsole console;
-    AllocBudget budget;
-    StatusLine status(console, budget);
-    RunSettings settings{0.0, "FONT", "OUT"};
-    PartModel m(status, budget, settings);
+    WriterFixture f({0.0, "FONT", "OUT"});
 
-    fill(m.points, {point_rec{.x = 1.5, .y = -2, .z = 0, .layer = 1, .colour = 7},
-                    point_rec{.x = 1e300, .y = -1e-300, .z = 123456.789, .layer = 12, .colour = 255}});
-    m.point_count = 2;
-    fill(m.subs,
+    fill(f.m.points, {point_rec{.x = 1.5, .y = -2, .z = 0, .layer = 1, .colour = 7},
+                      point_rec{.x = 1e300, .y = -1e-300, .z = 123456.789, .layer = 12, .colour = 255}});
+    f.m.point_count = 2;
+    fill(f.m.subs,
          {sub_rec{.sub_num = 3, .file_num = 1, .name = "DOOR", .point = 12, .matrix = {1, 0, 0, 0, 1, 0, 0, 0, 1}},
           sub_rec{.sub_num = 0, .file_num = 1, .name = "GONE", .point = 1, .matrix = {}},
           sub_rec{.sub_num = 96,
@@ -297,27 +304,27 @@ TEST(Tx3Writer, WritePartWritesEveryFormatToTheByte) {
                   .name = "LONGBLOC",
                   .point = 32767,
                   .matrix = {123456.0, -0.5, 2.25, 0.000004, -0.000006, 1e5, 0, 0, -1}}});
-    m.sub_count = 3;
-    fill(m.lines, {line_rec{.start = 1, .end = 2, .layer = 1, .colour = 7},
-                   line_rec{.start = 32767, .end = 5, .layer = 300, .colour = 1000}});
-    m.line_count = 2;
-    fill(m.circles, {circle_rec{.points = {1, 2, 3, 0, 0}, .layer = 2, .colour = 4}});
-    m.circle_count = 1;
-    fill(m.planes, {plane_rec{.first = 1, .second = 2, .layer = 1, .colour = 7},
-                    plane_rec{.first = 3, .second = 4, .layer = 1, .colour = 7},
-                    plane_rec{.first = 0, .second = 0, .layer = 1, .colour = 7},
-                    plane_rec{.first = 5, .second = 6, .layer = 128, .colour = 1},
-                    plane_rec{.first = 7, .second = 0, .layer = 128, .colour = 1},
-                    plane_rec{.first = 8, .second = 9, .layer = 3, .colour = 2},
-                    plane_rec{.first = 10, .second = 0, .layer = 3, .colour = 2}});
-    m.plane_count = 3;
-    curve_rec curve{BudgetedList<curve_vertex>(budget), 2, 7};
+    f.m.sub_count = 3;
+    fill(f.m.lines, {line_rec{.start = 1, .end = 2, .layer = 1, .colour = 7},
+                     line_rec{.start = 32767, .end = 5, .layer = 300, .colour = 1000}});
+    f.m.line_count = 2;
+    fill(f.m.circles, {circle_rec{.points = {1, 2, 3, 0, 0}, .layer = 2, .colour = 4}});
+    f.m.circle_count = 1;
+    fill(f.m.planes, {plane_rec{.first = 1, .second = 2, .layer = 1, .colour = 7},
+                      plane_rec{.first = 3, .second = 4, .layer = 1, .colour = 7},
+                      plane_rec{.first = 0, .second = 0, .layer = 1, .colour = 7},
+                      plane_rec{.first = 5, .second = 6, .layer = 128, .colour = 1},
+                      plane_rec{.first = 7, .second = 0, .layer = 128, .colour = 1},
+                      plane_rec{.first = 8, .second = 9, .layer = 3, .colour = 2},
+                      plane_rec{.first = 10, .second = 0, .layer = 3, .colour = 2}});
+    f.m.plane_count = 3;
+    curve_rec curve{BudgetedList<curve_vertex>(f.budget), 2, 7};
     fill(curve.vertices, {curve_vertex{.point = 1}, curve_vertex{.point = 2}, curve_vertex{.point = 3}});
-    fill(m.curves, {curve, curve_rec{BudgetedList<curve_vertex>(budget), 1, 1}});
-    m.curve_count = 2;
+    fill(f.m.curves, {curve, curve_rec{BudgetedList<curve_vertex>(f.budget), 1, 1}});
+    f.m.curve_count = 2;
 
-    std::string out;
-    write_part(m, 200, settings, status, out);
+    TextBuffer out;
+    write_part(f.m, 200, f.settings, f.status, out);
     const std::string expected =
         "**** POINTS     2\r\n"
         "         1.500000E+00       -2.000000E+00        0.000000E+00   7   1\r\n"
@@ -357,35 +364,77 @@ TEST(Tx3Writer, WritePartWritesEveryFormatToTheByte) {
         "   3   1   1\r\n"
         "      0\r\n"
         "**** END        0\r\n";
-    EXPECT_EQ(out, expected);
+    EXPECT_EQ(out.view(), expected);
 
     // The writing steps, on the status line in this order (the last one scrolls it).
     const std::string first = "Writing points,Writing subparts,Writing lines,Writing circles,Writing planes";
-    EXPECT_EQ(console.err_text(), first + std::string(first.size(), '\b') +
-                                      "Writing subparts,Writing lines,Writing circles,Writing planes,Writing curves");
+    EXPECT_EQ(f.console.err_text(), first + std::string(first.size(), '\b') +
+                                        "Writing subparts,Writing lines,Writing circles,Writing planes,Writing curves");
+}
+
+// Many records whose every field is as wide as a 16-bit value or a real
+// makes it, each face a single pair: the lines are formed in place, in room
+// reckoned for their widest form, and must come out whole and in order.
+TEST(Tx3Writer, RecordsOfTheWidestFieldsAreWrittenWhole) {
+    WriterFixture f({0.0, "", "OUT"});
+    constexpr int kCount = 600;
+    const double reals[] = {-1.7976931348623157e308, -2.2250738585072014e-308, -4.9e-324, -0.0, -123.25};
+    auto line_of = [](const char* format, auto... values) {
+        char text[160];
+        std::snprintf(text, sizeof text, format, values...);
+        return std::string(text) + "\r\n";
+    };
+    std::string points, lines, circles, planes, curves;
+    for (int i = 0; i < kCount; ++i) {
+        const auto wide = static_cast<int16_t>(-32768 + i % 3);
+        const double x = reals[i % 5], y = reals[(i + 1) % 5], z = reals[(i + 2) % 5];
+        ASSERT_TRUE(f.m.points.append(point_rec{.x = x, .y = y, .z = z, .layer = wide, .colour = wide}));
+        points += line_of(" %20.6lE%20.6lE%20.6lE %3d %3d", x, y, z, wide, wide);
+        ASSERT_TRUE(f.m.lines.append(line_rec{.start = wide, .end = wide, .layer = wide, .colour = wide}));
+        lines += line_of(" %10d%10d %3d %3d 0", wide, wide, wide, wide);
+        ASSERT_TRUE(
+            f.m.circles.append(circle_rec{.points = {wide, wide, wide, wide, wide}, .layer = wide, .colour = wide}));
+        circles += line_of(" %10d%10d%10d%10d%10d %3d %3d", wide, wide, wide, wide, wide, wide, wide);
+        ASSERT_TRUE(f.m.planes.append(plane_rec{.first = wide, .second = 0, .layer = 0, .colour = wide}));
+        planes += line_of(" %6d", wide) + line_of(" %6d %6d", wide, 0);
+        curve_rec curve{BudgetedList<curve_vertex>(f.budget), wide, wide};
+        curves += line_of("   3 %3d %3d", wide, wide);
+        for (int v = 0; v < i % 4; ++v) {
+            ASSERT_TRUE(curve.vertices.append(curve_vertex{.point = wide}));
+            curves += line_of(" %6d", wide);
+        }
+        curves += "      0\r\n";
+        ASSERT_TRUE(f.m.curves.append(std::move(curve)));
+    }
+    f.m.point_count = f.m.line_count = f.m.circle_count = f.m.plane_count = f.m.curve_count = kCount;
+    TextBuffer out;
+    out += "before\r\n";
+    write_part(f.m, 0, f.settings, f.status, out);
+    const std::string expected = "before\r\n**** POINTS   600\r\n" + points +
+                                 "**** SUBFIL     1\r\n OUT.DT3\r\n**** SUBPAR     0\r\n**** LINES    600\r\n" + lines +
+                                 "**** CIRCLE   600\r\n" + circles + "**** PLANES   600\r\n" + planes +
+                                 "**** CURVES   600\r\n" + curves + "**** END        0\r\n";
+    ASSERT_EQ(out.size(), expected.size());
+    EXPECT_EQ(out.view(), expected);
 }
 
 TEST(Tx3Writer, VeryWideValuesAreWrittenWhole) {
-    MemoryConsole console;
-    AllocBudget budget;
-    StatusLine status(console, budget);
-    RunSettings settings{0.0, "", "OUT"};
-    PartModel m(status, budget, settings);
-    fill(m.subs, {sub_rec{.sub_num = 2,
-                          .file_num = 1,
-                          .name = "B",
-                          .point = 1,
-                          .matrix = {1e308, -1e308, 1e308, 1e308, 1e308, 1e308, 1e308, 1e308, 1e308}}});
-    m.sub_count = 1;
-    std::string out;
-    write_part(m, 0, settings, status, out);
+    WriterFixture f({0.0, "", "OUT"});
+    fill(f.m.subs, {sub_rec{.sub_num = 2,
+                            .file_num = 1,
+                            .name = "B",
+                            .point = 1,
+                            .matrix = {1e308, -1e308, 1e308, 1e308, 1e308, 1e308, 1e308, 1e308, 1e308}}});
+    f.m.sub_count = 1;
+    TextBuffer out;
+    write_part(f.m, 0, f.settings, f.status, out);
     char value[400];
     std::snprintf(value, sizeof value, "%10.5f", 1e308);
     ASSERT_EQ(std::string(value).size(), 315u);  // 309 digits, the point and 5 decimals
     std::string row;
     for (int i = 0; i < 9; ++i) row += std::string(" ") + (i == 1 ? "-" : "") + value;
     const std::string subpar = "**** SUBPAR     1\r\n" + row + "\r\n   1 B         131075       1     257\r\n";
-    EXPECT_NE(out.find(subpar), std::string::npos);
+    EXPECT_NE(out.view().find(subpar), std::string::npos);
 }
 
 }  // namespace
