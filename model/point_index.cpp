@@ -85,9 +85,11 @@ void PointIndex::clear() {
         // memory than its points fill: it starts small again.
         slots_ = {};
         present_ = {};
+        mask_ = 0;
+        presence_mask_ = 0;
     } else {
         for (uint32_t s : used_) {
-            present_[presence_bit(hash_of(slots_[s].key)) / 64] = 0;
+            present_[presence_bit(slots_[s].tag) / 64] = 0;
             slots_[s].head = 0;
         }
     }
@@ -96,25 +98,25 @@ void PointIndex::clear() {
     loose_.clear();
 }
 
-bool PointIndex::key_of(double x, double y, double z, Probe& probe) const {
-    if (mode_ == Mode::kExact) {
-        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
-        bool tiny = false;
-        probe.key = Key{exact_part(x, tiny), exact_part(y, tiny), exact_part(z, tiny)};
-        probe.tiny = tiny;
-        return true;
-    }
-    // Infinite coordinates fit no cell; every finite one has a key.
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
+PointIndex::Key PointIndex::key_at(double x, double y, double z, double (&q)[3]) const {
     const double c[3] = {x, y, z};
     uint64_t k[3];
     for (int i = 0; i < 3; ++i) {
-        probe.q[i] = c[i] / cell_;
-        k[i] = std::fabs(probe.q[i]) < kCellRange ? static_cast<uint64_t>(static_cast<int64_t>(std::floor(probe.q[i])))
-                                                  : far_key(order_of(c[i]));
+        q[i] = c[i] / cell_;
+        k[i] = std::fabs(q[i]) < kCellRange ? static_cast<uint64_t>(static_cast<int64_t>(std::floor(q[i])))
+                                            : far_key(order_of(c[i]));
     }
-    probe.key = Key{k[0], k[1], k[2]};
-    return true;
+    return Key{k[0], k[1], k[2]};
+}
+
+// The key a stored point (always finite) was filed under.
+PointIndex::Key PointIndex::key_of_point(const point_rec& p) const {
+    if (mode_ == Mode::kExact) {
+        bool tiny = false;
+        return Key{exact_part(p.x, tiny), exact_part(p.y, tiny), exact_part(p.z, tiny)};
+    }
+    double q[3];
+    return key_at(p.x, p.y, p.z, q);
 }
 
 int PointIndex::axis_keys(double c, double q, uint64_t (&keys)[kMostAxisKeys]) const {
@@ -139,24 +141,25 @@ int PointIndex::axis_keys(double c, double q, uint64_t (&keys)[kMostAxisKeys]) c
     return n;
 }
 
-uint64_t PointIndex::hash_of(const Key& key) { return mix(key.a * kHashA + key.b * kHashB + key.c * kHashC); }
-
-uint64_t PointIndex::mix(uint64_t h) {
+uint32_t PointIndex::tag_of(uint64_t h) {
     h ^= h >> 32;  // coordinates often differ only in their high bits
     h *= 0xD6E8FEB86659FD93ULL;
-    h ^= h >> 32;
-    return h;
+    return static_cast<uint32_t>(h >> 32);
 }
 
-bool PointIndex::maybe_present(uint64_t hash) const {
-    const std::size_t bit = presence_bit(hash);
+bool PointIndex::maybe_present(uint32_t tag) const {
+    const std::size_t bit = presence_bit(tag);
     return (present_[bit / 64] >> (bit % 64) & 1) != 0;
 }
 
-std::size_t PointIndex::slot_for(const Key& key, uint64_t hash) const {
-    std::size_t mask = slots_.size() - 1;
-    std::size_t s = static_cast<std::size_t>(hash) & mask;
-    while (slots_[s].head != 0 && !(slots_[s].key == key)) s = (s + 1) & mask;
+void PointIndex::mark_present(uint32_t tag) {
+    const std::size_t bit = presence_bit(tag);
+    present_[bit / 64] |= uint64_t{1} << (bit % 64);
+}
+
+std::size_t PointIndex::free_slot(uint32_t tag) const {
+    std::size_t s = tag & mask_;
+    while (slots_[s].head != 0) s = (s + 1) & mask_;
     return s;
 }
 
@@ -167,17 +170,17 @@ void PointIndex::grow() {
     old_used.swap(used_);
     const std::size_t size = old.empty() ? kFirstSlots : old.size() * 2;
     slots_ = std::vector<Slot>(size);  // all zero: empty
+    mask_ = size - 1;
     present_.assign(size * 8 / 64, 0);
-    presence_shift_ = 64 - std::countr_zero(size * 8);
+    presence_mask_ = size * 8 - 1;
     used_.reserve(size / 2);
+    // The cells are distinct: each goes to the first free slot from its home.
     for (uint32_t u : old_used) {
         const Slot& slot = old[u];
-        const uint64_t h = hash_of(slot.key);
-        std::size_t s = slot_for(slot.key, h);
+        const std::size_t s = free_slot(slot.tag);
         slots_[s] = slot;
         used_.push_back(static_cast<uint32_t>(s));
-        const std::size_t bit = presence_bit(h);
-        present_[bit / 64] |= uint64_t{1} << (bit % 64);
+        mark_present(slot.tag);
     }
 }
 
@@ -193,23 +196,38 @@ int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t he
     return 0;
 }
 
-[[gnu::always_inline]] inline int32_t PointIndex::match_in_cell(const std::vector<point_rec>& points, const Key& key,
-                                                                uint64_t h, double x, double y, double z,
-                                                                int32_t below) const {
-    if (!maybe_present(h)) return 0;
-    const Slot& slot = slots_[slot_for(key, h)];
-    return first_match(points, slot.head, x, y, z, below);  // head 0: an empty cell
+// A slot whose tag equals the key's is its cell when the key of the cell's
+// first point is the key; the table always keeps a free slot, which ends
+// every search.
+int32_t PointIndex::head_of(const std::vector<point_rec>& points, const Key& key, uint32_t tag) const {
+    if (!maybe_present(tag)) return 0;
+    for (std::size_t s = tag & mask_;; s = (s + 1) & mask_) {
+        const Slot& slot = slots_[s];
+        if (slot.head == 0) return 0;
+        if (slot.tag == tag && key_of_point(points[static_cast<std::size_t>(slot.head) - 1]) == key) return slot.head;
+    }
 }
 
-[[gnu::always_inline]] inline int32_t PointIndex::match_in_cell(const std::vector<point_rec>& points, const Key& key,
-                                                                double x, double y, double z, int32_t below) const {
-    return match_in_cell(points, key, hash_of(key), x, y, z, below);
+int32_t PointIndex::own_head(const std::vector<point_rec>& points, Probe& probe) const {
+    for (std::size_t s = probe.tag & mask_;; s = (s + 1) & mask_) {
+        const Slot& slot = slots_[s];
+        if (slot.head == 0 ||
+            (slot.tag == probe.tag && key_of_point(points[static_cast<std::size_t>(slot.head) - 1]) == probe.key)) {
+            probe.slot = static_cast<int32_t>(s);
+            return slot.head;
+        }
+    }
+}
+
+int32_t PointIndex::match_in_cell(const std::vector<point_rec>& points, const Key& key, uint32_t tag, double x,
+                                  double y, double z, int32_t below) const {
+    return first_match(points, head_of(points, key, tag), x, y, z, below);  // head 0: an empty cell
 }
 
 // A point with a tiny coordinate, at tolerance 0: it may merge with one in
 // the neighbouring tiny cell. Kept apart from the usual path.
-[[gnu::noinline]] int32_t PointIndex::find_tiny(const std::vector<point_rec>& points, double x, double y,
-                                                double z) const {
+[[gnu::noinline]] int32_t PointIndex::find_tiny(const std::vector<point_rec>& points, double x, double y, double z,
+                                                Probe& probe) const {
     int32_t below = INT32_MAX;
     uint64_t keys[3][2];
     int counts[3];
@@ -226,26 +244,26 @@ int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t he
     }
     for (int i = 0; i < counts[0]; ++i)
         for (int j = 0; j < counts[1]; ++j)
-            for (int l = 0; l < counts[2]; ++l)
-                if (int32_t n = match_in_cell(points, Key{keys[0][i], keys[1][j], keys[2][l]}, x, y, z, below))
-                    below = n;
+            for (int l = 0; l < counts[2]; ++l) {
+                const Key key{keys[0][i], keys[1][j], keys[2][l]};
+                if (int32_t n = match_in_cell(points, key, tag_of(sum_of(key)), x, y, z, below)) below = n;
+            }
+    own_head(points, probe);  // where the point goes if it is stored
     return below == INT32_MAX ? 0 : below;
 }
 
 int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double y, double z, Probe& probe) const {
     probe.keyed = false;
     probe.loose = false;
+    probe.slot = -1;
     if (mode_ == Mode::kNone) return 0;
-    if (std::isnan(x) || std::isnan(y) || std::isnan(z)) return 0;  // never within any distance, never stored
-    probe.keyed = key_of(x, y, z, probe);
-    // Only a point with an infinite coordinate has no key. At a finite
-    // tolerance nothing is within reach of it, nor it within reach of
-    // anything: it is neither compared nor stored.
-    probe.loose = !probe.keyed && mode_ == Mode::kGrid && !std::isfinite(tolerance_);
-    if (!probe.keyed && !probe.loose) return 0;
-    if (points.empty()) return 0;
-    if (!probe.keyed) {
-        if (mode_ == Mode::kExact) return 0;
+    // NaN is never within any distance and never stored. At a finite
+    // tolerance nothing is within reach of an infinite coordinate, nor it
+    // within reach of anything: it is neither compared nor stored.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+        if (std::isnan(x) || std::isnan(y) || std::isnan(z)) return 0;
+        probe.loose = mode_ == Mode::kGrid && !std::isfinite(tolerance_);
+        if (!probe.loose || points.empty()) return 0;
         // An infinite coordinate at an infinite tolerance: compare with
         // every point, as a plain walk does.
         for (std::size_t i = 0; i < points.size(); ++i)
@@ -253,19 +271,27 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
                 return static_cast<int32_t>(i + 1);
         return 0;
     }
-    if (slots_.empty()) return mode_ == Mode::kGrid ? first_match_loose(points, x, y, z) : 0;
+    probe.keyed = true;
     if (mode_ == Mode::kExact) {
+        bool tiny = false;
+        probe.key = Key{exact_part(x, tiny), exact_part(y, tiny), exact_part(z, tiny)};
+        probe.tag = tag_of(sum_of(probe.key));
+        if (slots_.empty()) return 0;
         // Zeros and larger coordinates: the one cell of the point's key.
-        if (!probe.tiny) return match_in_cell(points, probe.key, x, y, z, INT32_MAX);
-        return find_tiny(points, x, y, z);
+        if (!tiny) return first_match(points, own_head(points, probe), x, y, z, INT32_MAX);
+        return find_tiny(points, x, y, z, probe);
     }
+    probe.key = key_at(x, y, z, probe.q);
+    const uint64_t own_sum = sum_of(probe.key);
+    probe.tag = tag_of(own_sum);
+    if (slots_.empty()) return first_match_loose(points, x, y, z);
+    // The point's own slot is needed whether it merges or is stored: it is
+    // fetched while the neighbours are searched.
+    __builtin_prefetch(&slots_[probe.tag & mask_]);
     // Only the cells that the query's reach touches on every axis: its own
     // and, where it comes near a cell border, the neighbour across it.
     int32_t best = first_match_loose(points, x, y, z);
     int32_t below = best == 0 ? INT32_MAX : best;
-    auto search = [&](uint64_t a, uint64_t b, uint64_t c) {
-        if (int32_t n = match_in_cell(points, Key{a, b, c}, x, y, z, below)) below = n;
-    };
     if (std::fabs(x) < near_to_ && std::fabs(y) < near_to_ && std::fabs(z) < near_to_) {
         // The usual point, far from the end of the range: cell numbers only,
         // and a reach below half a cell. On each axis the cells from
@@ -283,12 +309,13 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
         }
         // The hash sums a term per axis: the neighbour across a border
         // adds that axis's constant. The (at most eight) cells are listed
-        // first, an axis with a neighbour doubling the list, then probed;
-        // the result is the lowest match in any of them, whatever the order.
+        // first, an axis with a neighbour doubling the list, then probed,
+        // the own cell last; the result is the lowest match in any of them,
+        // whatever the order.
         Key cells[8];
         uint64_t sums[8];
         cells[0] = Key{static_cast<uint64_t>(lo[0]), static_cast<uint64_t>(lo[1]), static_cast<uint64_t>(lo[2])};
-        sums[0] = cells[0].a * kHashA + cells[0].b * kHashB + cells[0].c * kHashC;
+        sums[0] = sum_of(cells[0]);
         int count = 1;
         if (hi[0] != lo[0]) {
             cells[1] = Key{cells[0].a + 1, cells[0].b, cells[0].c};
@@ -310,7 +337,9 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
             count *= 2;
         }
         for (int k = 0; k < count; ++k)
-            if (int32_t n = match_in_cell(points, cells[k], mix(sums[k]), x, y, z, below)) below = n;
+            if (sums[k] != own_sum || !(cells[k] == probe.key))
+                if (int32_t n = match_in_cell(points, cells[k], tag_of(sums[k]), x, y, z, below)) below = n;
+        if (int32_t n = first_match(points, own_head(points, probe), x, y, z, below)) below = n;
         return below == INT32_MAX ? 0 : below;
     }
     // Far-out coordinates: the cells within the reach on every axis (from
@@ -321,7 +350,11 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
     const int n2 = axis_keys(z, probe.q[2], keys[2]);
     for (int i = 0; i < n0; ++i)
         for (int j = 0; j < n1; ++j)
-            for (int l = 0; l < n2; ++l) search(keys[0][i], keys[1][j], keys[2][l]);
+            for (int l = 0; l < n2; ++l) {
+                const Key key{keys[0][i], keys[1][j], keys[2][l]};
+                if (int32_t n = match_in_cell(points, key, tag_of(sum_of(key)), x, y, z, below)) below = n;
+            }
+    own_head(points, probe);  // where the point goes if it is stored
     return below == INT32_MAX ? 0 : below;
 }
 
@@ -338,27 +371,36 @@ void PointIndex::add(int32_t number, const Probe& probe) {
         if (probe.loose) loose_.push_back(number);
         return;
     }
-    const Key& key = probe.key;
-    if ((used_.size() + 1) * 2 > slots_.size()) grow();
     // Points are stored in number order: the chain link of the new point is
     // usually the next one to append.
-    if (next_.empty()) next_.push_back(0);
+    if (next_.empty()) {
+        next_.reserve(static_cast<std::size_t>(kMostPoints) + 1);
+        next_.push_back(0);
+    }
     if (next_.size() == static_cast<std::size_t>(number))
         next_.push_back(0);
     else if (next_.size() < static_cast<std::size_t>(number))
         next_.resize(static_cast<std::size_t>(number) + 1, 0);
-    const uint64_t h = hash_of(key);
-    std::size_t s = slot_for(key, h);
-    Slot& slot = slots_[s];
-    if (slot.head == 0) {
-        const std::size_t bit = presence_bit(h);
-        present_[bit / 64] |= uint64_t{1} << (bit % 64);
-        slot = Slot{key, number, number};
-        used_.push_back(static_cast<uint32_t>(s));
-    } else {
-        next_[static_cast<std::size_t>(slot.tail)] = number;
-        slot.tail = number;
+    const int16_t n16 = static_cast<int16_t>(number);
+    if (probe.slot >= 0) {
+        Slot& slot = slots_[static_cast<std::size_t>(probe.slot)];
+        if (slot.head != 0) {
+            // The point's cell is in use: the point joins its chain.
+            next_[static_cast<std::size_t>(slot.tail)] = n16;
+            slot.tail = n16;
+            return;
+        }
     }
+    // A new cell, in the free slot that the search ended at unless the
+    // table has to grow (or did not exist yet).
+    std::size_t s = static_cast<std::size_t>(probe.slot);
+    if (probe.slot < 0 || (used_.size() + 1) * 2 > slots_.size()) {
+        grow();
+        s = free_slot(probe.tag);
+    }
+    slots_[s] = Slot{probe.tag, n16, n16};
+    mark_present(probe.tag);
+    used_.push_back(static_cast<uint32_t>(s));
 }
 
 }  // namespace tarnex

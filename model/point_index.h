@@ -29,56 +29,67 @@ class PointIndex {
     };
 
 public:
+    // Point numbers run from 1 to this (a part's limit); chains store them in 16 bits.
+    static constexpr int32_t kMostPoints = 32767;
+
     // Where a point falls in the index, found by `find` and used again by
     // `add` when the same point is then stored.
     struct Probe {
-        bool keyed = false;  // in a cell or keyed by its coordinates
-        bool loose = false;  // an infinite coordinate at an infinite tolerance: compared one by one
-        bool tiny = false;   // tolerance 0: a tiny coordinate other than 0, searched with its neighbours
-        Key key{};
-        double q[3] = {};  // grid mode: the coordinates in cell widths
+        bool keyed;    // in a cell or keyed by its coordinates
+        bool loose;    // an infinite coordinate at an infinite tolerance: compared one by one
+        uint32_t tag;  // the upper half of the key's hash
+        int32_t slot;  // the slot of the point's cell, or the free slot for it; -1: not looked up
+        Key key;
+        double q[3];  // grid mode: the coordinates in cell widths
     };
 
     void reset(double tolerance);
     void clear();
     // Number (1-based) of the first stored point within the tolerance, 0 if none.
     int32_t find(const std::vector<point_rec>& points, double x, double y, double z, Probe& probe) const;
-    // Records point `number` (the last of `points`), which `find` probed.
+    // Records point `number` (the last of `points`, at most kMostPoints), which `find` probed.
     void add(int32_t number, const Probe& probe);
 
 private:
     enum class Mode { kNone, kExact, kGrid };
+    // A cell in use: the upper half of its key's hash, whose low bits are
+    // also its home slot (so the table grows without the keys), and its
+    // first and last point. The key itself is that of the first point.
     struct Slot {
-        Key key;
-        int32_t head;  // first point number; 0: empty
-        int32_t tail;
+        uint32_t tag;
+        int16_t head;  // 0: empty
+        int16_t tail;
     };
 
-    bool key_of(double x, double y, double z, Probe& probe) const;
+    Key key_at(double x, double y, double z, double (&q)[3]) const;
+    Key key_of_point(const point_rec& p) const;
     // Keys on one axis of the cells that a coordinate c (q in cell widths)
     // may find points within the tolerance in; their number.
     static constexpr int kMostAxisKeys = 8;
     int axis_keys(double c, double q, uint64_t (&keys)[kMostAxisKeys]) const;
     int32_t first_match(const std::vector<point_rec>& points, int32_t head, double x, double y, double z,
                         int32_t below) const;
-    // first_match in the cell of `key`; 0 when the cell holds no point.
-    int32_t match_in_cell(const std::vector<point_rec>& points, const Key& key, double x, double y, double z,
-                          int32_t below) const;
-    int32_t match_in_cell(const std::vector<point_rec>& points, const Key& key, uint64_t hash, double x, double y,
+    // The first point of the cell of `key`, 0 when no point is in it.
+    int32_t head_of(const std::vector<point_rec>& points, const Key& key, uint32_t tag) const;
+    // head_of for the point's own cell, which also notes in `probe` the
+    // slot that holds the cell or would hold it.
+    int32_t own_head(const std::vector<point_rec>& points, Probe& probe) const;
+    int32_t match_in_cell(const std::vector<point_rec>& points, const Key& key, uint32_t tag, double x, double y,
                           double z, int32_t below) const;
     int32_t first_match_loose(const std::vector<point_rec>& points, double x, double y, double z) const;
-    int32_t find_tiny(const std::vector<point_rec>& points, double x, double y, double z) const;
+    int32_t find_tiny(const std::vector<point_rec>& points, double x, double y, double z, Probe& probe) const;
     static constexpr uint64_t kHashA = 0x9E3779B97F4A7C15ULL, kHashB = 0xC2B2AE3D27D4EB4FULL,
                               kHashC = 0x165667B19E3779F9ULL;
-    static uint64_t hash_of(const Key& key);
-    static uint64_t mix(uint64_t sum);
-    // A bit per hash value of the cells in use, eight for every slot of the
-    // table: a clear bit says, without a look at the table, that a cell holds
-    // no point.
-    std::size_t presence_bit(uint64_t hash) const { return static_cast<std::size_t>(hash >> presence_shift_); }
-    bool maybe_present(uint64_t hash) const;
+    static uint64_t sum_of(const Key& key) { return key.a * kHashA + key.b * kHashB + key.c * kHashC; }
+    static uint32_t tag_of(uint64_t sum);
+    // A bit per tag value of the cells in use (its low bits), eight for
+    // every slot of the table: a clear bit says, without a look at the
+    // table, that a cell holds no point.
+    std::size_t presence_bit(uint32_t tag) const { return tag & presence_mask_; }
+    bool maybe_present(uint32_t tag) const;
+    void mark_present(uint32_t tag);
     static constexpr std::size_t kFirstSlots = 1024;
-    std::size_t slot_for(const Key& key, uint64_t hash) const;
+    std::size_t free_slot(uint32_t tag) const;
     void grow();
 
     Mode mode_ = Mode::kExact;
@@ -87,10 +98,11 @@ private:
     double far_from_ = 0.0;  // from this magnitude on, a coordinate may be within the tolerance of a far one
     double near_to_ = 0.0;   // below this magnitude, the reach of a coordinate is below half a cell
     std::vector<Slot> slots_;
+    std::size_t mask_ = 0;  // slots_.size() - 1
     std::vector<uint32_t> used_;
     std::vector<uint64_t> present_;
-    int presence_shift_ = 63;     // 64 - log2 of the number of presence bits
-    std::vector<int32_t> next_;   // next point number in the same cell, 0: none
+    std::size_t presence_mask_ = 0;
+    std::vector<int16_t> next_;   // next point number in the same cell, 0: none
     std::vector<int32_t> loose_;  // at an infinite tolerance: points with an infinite coordinate, ascending
 };
 
