@@ -13,8 +13,8 @@ constexpr const char* kKindNames[] = {"points", "lines", "planes", "circles", "s
 
 }  // namespace
 
-bool PartModel::room(Kind kind, std::size_t in_use) {
-    if (in_use < static_cast<std::size_t>(kMaxRecords)) return true;
+// A kind that is full: reported once per part.
+bool PartModel::full(Kind kind) {
     if (!full_reported_[kind]) {
         full_reported_[kind] = true;
         std::string text = "part full: ";
@@ -37,6 +37,12 @@ bool PartModel::add_curve_vertex(std::size_t curve, int16_t point) {
 }
 
 int16_t PartModel::add_point(double x, double y, double z) {
+    if (int32_t n = index_.find_equal(points.items(), x, y, z); n != 0) return static_cast<int16_t>(n);
+    return add_other_point(x, y, z);
+}
+
+// A point that is new, or merges in a way that needs the whole search.
+[[gnu::noinline]] int16_t PartModel::add_other_point(double x, double y, double z) {
     PointIndex::Probe probe;
     if (int32_t n = index_.find(points.items(), x, y, z, probe); n != 0) return static_cast<int16_t>(n);
     if (!room(kPoints, points.size())) return 0;

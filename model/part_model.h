@@ -23,6 +23,7 @@ namespace tarnex {
 class PartModel {
 public:
     static constexpr int16_t kMaxRecords = 32767;
+    static_assert(kMaxRecords <= PointIndex::kMostPoints);
 
     PartModel(StatusLine& status, AllocBudget& budget, const RunSettings& settings)
         : points(budget),
@@ -69,7 +70,7 @@ public:
 
     // Room for one more record of a kind, reported once per part when full.
     enum Kind { kPoints, kLines, kPlanes, kCircles, kSubparts, kCurves, kKinds };
-    bool room(Kind kind, std::size_t in_use);
+    bool room(Kind kind, std::size_t in_use) { return in_use < static_cast<std::size_t>(kMaxRecords) || full(kind); }
     // Appends a vertex to a curve; false, reported as missing memory, when it cannot.
     bool add_curve_vertex(std::size_t curve, int16_t point);
 
@@ -82,6 +83,9 @@ private:
     StatusLine& status_;
     AllocBudget& budget_;
     const RunSettings& settings_;
+    bool full(Kind kind);
+    int16_t add_other_point(double x, double y, double z);
+
     PointIndex index_;
     bool full_reported_[kKinds] = {};
 };

@@ -65,7 +65,12 @@ uint64_t far_key(int64_t order) { return (uint64_t{1} << 62) + static_cast<uint6
 }  // namespace
 
 void PointIndex::reset(double tolerance) {
+    static_assert(std::bit_cast<uint64_t>(0x1p-480) == kTinyBits);
     clear();
+    slots_ = {};  // the presence bits are kept in grid mode only
+    present_ = {};
+    mask_ = 0;
+    presence_mask_ = 0;
     tolerance_ = tolerance;
     if (!(tolerance >= 0.0))
         mode_ = Mode::kNone;  // negative or NaN: never merge
@@ -89,13 +94,13 @@ void PointIndex::clear() {
         presence_mask_ = 0;
     } else {
         for (uint32_t s : used_) {
-            present_[presence_bit(slots_[s].tag) / 64] = 0;
+            if (mode_ == Mode::kGrid) present_[presence_bit(slots_[s].tag) / 64] = 0;
             slots_[s].head = 0;
         }
     }
     used_.clear();
-    next_.clear();
     loose_.clear();
+    any_tiny_ = false;
 }
 
 PointIndex::Key PointIndex::key_at(double x, double y, double z, double (&q)[3]) const {
@@ -141,18 +146,14 @@ int PointIndex::axis_keys(double c, double q, uint64_t (&keys)[kMostAxisKeys]) c
     return n;
 }
 
-uint32_t PointIndex::tag_of(uint64_t h) {
-    h ^= h >> 32;  // coordinates often differ only in their high bits
-    h *= 0xD6E8FEB86659FD93ULL;
-    return static_cast<uint32_t>(h >> 32);
-}
-
 bool PointIndex::maybe_present(uint32_t tag) const {
+    if (mode_ != Mode::kGrid) return true;
     const std::size_t bit = presence_bit(tag);
     return (present_[bit / 64] >> (bit % 64) & 1) != 0;
 }
 
 void PointIndex::mark_present(uint32_t tag) {
+    if (mode_ != Mode::kGrid) return;
     const std::size_t bit = presence_bit(tag);
     present_[bit / 64] |= uint64_t{1} << (bit % 64);
 }
@@ -171,7 +172,7 @@ void PointIndex::grow() {
     const std::size_t size = old.empty() ? kFirstSlots : old.size() * 2;
     slots_ = std::vector<Slot>(size);  // all zero: empty
     mask_ = size - 1;
-    present_.assign(size * 8 / 64, 0);
+    if (mode_ == Mode::kGrid) present_.assign(size * 8 / 64, 0);
     presence_mask_ = size * 8 - 1;
     used_.reserve(size / 2);
     // The cells are distinct: each goes to the first free slot from its home.
@@ -255,7 +256,46 @@ int32_t PointIndex::match_in_cell(const std::vector<point_rec>& points, const Ke
 int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double y, double z, Probe& probe) const {
     probe.keyed = false;
     probe.loose = false;
+    probe.tiny = false;
     probe.slot = -1;
+    if (mode_ == Mode::kExact) {
+        const uint64_t bx = std::bit_cast<uint64_t>(x), by = std::bit_cast<uint64_t>(y),
+                       bz = std::bit_cast<uint64_t>(z);
+        if (!(unusual(bx) | unusual(by) | unusual(bz))) {
+            probe.keyed = true;
+            probe.key = Key{plain_key(bx), plain_key(by), plain_key(bz)};
+            probe.tag = tag_of(sum_of(probe.key));
+            if (slots_.empty()) return 0;
+            return find_plain(points, x, y, z, probe);
+        }
+    }
+    return find_other(points, x, y, z, probe);
+}
+
+// Zeros and larger coordinates at tolerance 0: the one cell of the point's
+// key. A point of equal coordinates is in that cell and so is its first
+// point (every point at distance 0 is in the cell, the lowest-numbered
+// first); the key check is needed only for other points.
+[[gnu::always_inline]] inline int32_t PointIndex::find_plain(const std::vector<point_rec>& points, double x, double y,
+                                                             double z, Probe& probe) const {
+    for (std::size_t s = probe.tag & mask_;; s = (s + 1) & mask_) {
+        const Slot& slot = slots_[s];
+        if (slot.head == 0) {
+            probe.slot = static_cast<int32_t>(s);
+            return 0;
+        }
+        if (slot.tag != probe.tag) continue;
+        const point_rec& p = points[static_cast<std::size_t>(slot.head) - 1];
+        if (p.x == x && p.y == y && p.z == z) return slot.head;
+        if (key_of_point(p) == probe.key) {
+            probe.slot = static_cast<int32_t>(s);
+            return first_match(points, slot.head, x, y, z, INT32_MAX);
+        }
+    }
+}
+
+[[gnu::noinline]] int32_t PointIndex::find_other(const std::vector<point_rec>& points, double x, double y, double z,
+                                                 Probe& probe) const {
     if (mode_ == Mode::kNone) return 0;
     // NaN is never within any distance and never stored. At a finite
     // tolerance nothing is within reach of an infinite coordinate, nor it
@@ -275,6 +315,7 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
     if (mode_ == Mode::kExact) {
         bool tiny = false;
         probe.key = Key{exact_part(x, tiny), exact_part(y, tiny), exact_part(z, tiny)};
+        probe.tiny = tiny;
         probe.tag = tag_of(sum_of(probe.key));
         if (slots_.empty()) return 0;
         // Zeros and larger coordinates: the one cell of the point's key.
@@ -371,16 +412,11 @@ void PointIndex::add(int32_t number, const Probe& probe) {
         if (probe.loose) loose_.push_back(number);
         return;
     }
-    // Points are stored in number order: the chain link of the new point is
-    // usually the next one to append.
-    if (next_.empty()) {
-        next_.reserve(static_cast<std::size_t>(kMostPoints) + 1);
-        next_.push_back(0);
-    }
-    if (next_.size() == static_cast<std::size_t>(number))
-        next_.push_back(0);
-    else if (next_.size() < static_cast<std::size_t>(number))
-        next_.resize(static_cast<std::size_t>(number) + 1, 0);
+    any_tiny_ |= probe.tiny;
+    // The links of every possible point number, kept from part to part:
+    // a point's link is set when it is stored.
+    if (next_.empty()) next_.resize(static_cast<std::size_t>(kMostPoints) + 1);
+    next_[static_cast<std::size_t>(number)] = 0;
     const int16_t n16 = static_cast<int16_t>(number);
     if (probe.slot >= 0) {
         Slot& slot = slots_[static_cast<std::size_t>(probe.slot)];

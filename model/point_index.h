@@ -15,6 +15,7 @@
 // coordinate; at an infinite one such points are compared one by one.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +38,7 @@ public:
     struct Probe {
         bool keyed;    // in a cell or keyed by its coordinates
         bool loose;    // an infinite coordinate at an infinite tolerance: compared one by one
+        bool tiny;     // tolerance 0: a tiny coordinate other than 0, searched with its neighbours
         uint32_t tag;  // the upper half of the key's hash
         int32_t slot;  // the slot of the point's cell, or the free slot for it; -1: not looked up
         Key key;
@@ -45,6 +47,24 @@ public:
 
     void reset(double tolerance);
     void clear();
+    // The usual merge at tolerance 0: a point of the same coordinates as the
+    // first point of its cell, found at the cell's home slot. That point's
+    // number, or 0 when `find` must decide.
+    int32_t find_equal(const std::vector<point_rec>& points, double x, double y, double z) const {
+        if (mode_ != Mode::kExact || slots_.empty()) return 0;
+        const uint64_t bx = std::bit_cast<uint64_t>(x), by = std::bit_cast<uint64_t>(y),
+                       bz = std::bit_cast<uint64_t>(z);
+        const uint32_t tag = tag_of(sum_of(Key{plain_key(bx), plain_key(by), plain_key(bz)}));
+        const Slot& slot = slots_[tag & mask_];
+        if (slot.tag != tag || slot.head == 0) return 0;
+        const point_rec& p = points[static_cast<std::size_t>(slot.head) - 1];
+        if (!(p.x == x && p.y == y && p.z == z)) return 0;
+        // Equal to a stored point, the coordinates are finite and, unless a
+        // tiny point is stored, not tiny: keyed by their bit patterns (zeros
+        // alike), as in this cell. A tiny one needs its neighbours searched.
+        if (any_tiny_ && (tiny(bx) | tiny(by) | tiny(bz))) return 0;
+        return slot.head;
+    }
     // Number (1-based) of the first stored point within the tolerance, 0 if none.
     int32_t find(const std::vector<point_rec>& points, double x, double y, double z, Probe& probe) const;
     // Records point `number` (the last of `points`, at most kMostPoints), which `find` probed.
@@ -77,14 +97,28 @@ private:
     int32_t match_in_cell(const std::vector<point_rec>& points, const Key& key, uint32_t tag, double x, double y,
                           double z, int32_t below) const;
     int32_t first_match_loose(const std::vector<point_rec>& points, double x, double y, double z) const;
+    int32_t find_plain(const std::vector<point_rec>& points, double x, double y, double z, Probe& probe) const;
+    int32_t find_other(const std::vector<point_rec>& points, double x, double y, double z, Probe& probe) const;
     int32_t find_tiny(const std::vector<point_rec>& points, double x, double y, double z, Probe& probe) const;
     static constexpr uint64_t kHashA = 0x9E3779B97F4A7C15ULL, kHashB = 0xC2B2AE3D27D4EB4FULL,
                               kHashC = 0x165667B19E3779F9ULL;
     static uint64_t sum_of(const Key& key) { return key.a * kHashA + key.b * kHashB + key.c * kHashC; }
-    static uint32_t tag_of(uint64_t sum);
-    // A bit per tag value of the cells in use (its low bits), eight for
-    // every slot of the table: a clear bit says, without a look at the
-    // table, that a cell holds no point.
+    static uint32_t tag_of(uint64_t h) {
+        h ^= h >> 32;  // coordinates often differ only in their high bits
+        h *= 0xD6E8FEB86659FD93ULL;
+        return static_cast<uint32_t>(h >> 32);
+    }
+    // At tolerance 0, the keys of coordinates other than tiny ones are their
+    // bit patterns, 0.0 and -0.0 alike; infinite ones and NaN have none.
+    static constexpr uint64_t kMagnitude = ~(uint64_t{1} << 63);
+    static constexpr uint64_t kTinyBits = uint64_t{1023 - 480} << 52;  // 2^-480
+    static constexpr uint64_t kInfBits = uint64_t{0x7FF} << 52;
+    static constexpr bool tiny(uint64_t bits) { return (bits & kMagnitude) - 1 < kTinyBits - 1; }
+    static constexpr bool unusual(uint64_t bits) { return tiny(bits) | ((bits & kMagnitude) >= kInfBits); }
+    static constexpr uint64_t plain_key(uint64_t bits) { return (bits & kMagnitude) == 0 ? uint64_t{1} << 57 : bits; }
+    // In grid mode, a bit per tag value of the cells in use (its low bits),
+    // eight for every slot of the table: a clear bit says, without a look at
+    // the table, that a cell holds no point.
     std::size_t presence_bit(uint32_t tag) const { return tag & presence_mask_; }
     bool maybe_present(uint32_t tag) const;
     void mark_present(uint32_t tag);
@@ -102,7 +136,8 @@ private:
     std::vector<uint32_t> used_;
     std::vector<uint64_t> present_;
     std::size_t presence_mask_ = 0;
-    std::vector<int16_t> next_;   // next point number in the same cell, 0: none
+    bool any_tiny_ = false;       // a point with a tiny coordinate is stored
+    std::vector<int16_t> next_;   // by point number: the next in the same cell, 0: none
     std::vector<int32_t> loose_;  // at an infinite tolerance: points with an infinite coordinate, ascending
 };
 
