@@ -37,8 +37,14 @@ bool PartModel::add_curve_vertex(std::size_t curve, int16_t point) {
 }
 
 int16_t PartModel::add_point(double x, double y, double z) {
-    if (int32_t n = index_.find_equal(points.items(), x, y, z); n != 0) return static_cast<int16_t>(n);
-    return add_other_point(x, y, z);
+    const PointIndex::Quick quick = index_.find_quick(points.items(), x, y, z);
+    if (quick.point != 0) return static_cast<int16_t>(quick.point);
+    if (quick.slot < 0) return add_other_point(x, y, z);
+    if (!room(kPoints, points.size())) return 0;
+    if (!append(*this, points, point_rec{x, y, z, layer, abs16(colour)})) return 0;
+    point_count = static_cast<int16_t>(points.size());
+    index_.add_new(point_count, quick);
+    return point_count;
 }
 
 // A point that is new, or merges in a way that needs the whole search.

@@ -170,6 +170,9 @@ void PointIndex::grow() {
     std::vector<uint32_t> old_used;
     old_used.swap(used_);
     const std::size_t size = old.empty() ? kFirstSlots : old.size() * 2;
+    // The links of every possible point number, kept from part to part: a
+    // point's link is set when it is stored.
+    if (next_.empty()) next_.resize(static_cast<std::size_t>(kMostPoints) + 1);
     slots_ = std::vector<Slot>(size);  // all zero: empty
     mask_ = size - 1;
     if (mode_ == Mode::kGrid) present_.assign(size * 8 / 64, 0);
@@ -413,9 +416,7 @@ void PointIndex::add(int32_t number, const Probe& probe) {
         return;
     }
     any_tiny_ |= probe.tiny;
-    // The links of every possible point number, kept from part to part:
-    // a point's link is set when it is stored.
-    if (next_.empty()) next_.resize(static_cast<std::size_t>(kMostPoints) + 1);
+    if (slots_.empty()) grow();  // the first table, and the chain links
     next_[static_cast<std::size_t>(number)] = 0;
     const int16_t n16 = static_cast<int16_t>(number);
     if (probe.slot >= 0) {
@@ -429,11 +430,9 @@ void PointIndex::add(int32_t number, const Probe& probe) {
     }
     // A new cell, in the free slot that the search ended at unless the
     // table has to grow (or did not exist yet).
-    std::size_t s = static_cast<std::size_t>(probe.slot);
-    if (probe.slot < 0 || (used_.size() + 1) * 2 > slots_.size()) {
-        grow();
-        s = free_slot(probe.tag);
-    }
+    const bool full = (used_.size() + 1) * 2 > slots_.size();
+    if (full) grow();
+    const std::size_t s = full || probe.slot < 0 ? free_slot(probe.tag) : static_cast<std::size_t>(probe.slot);
     slots_[s] = Slot{probe.tag, n16, n16};
     mark_present(probe.tag);
     used_.push_back(static_cast<uint32_t>(s));

@@ -47,23 +47,50 @@ public:
 
     void reset(double tolerance);
     void clear();
-    // The usual merge at tolerance 0: a point of the same coordinates as the
-    // first point of its cell, found at the cell's home slot. That point's
-    // number, or 0 when `find` must decide.
-    int32_t find_equal(const std::vector<point_rec>& points, double x, double y, double z) const {
-        if (mode_ != Mode::kExact || slots_.empty()) return 0;
+    // The usual path at tolerance 0: a point of the same coordinates as the
+    // first point of its cell, or a cell not in use. `point`: the number of
+    // the point it merges with; else `slot`: the free slot for the new cell
+    // of a point to store with `add_new`, or -1 when `find` must decide.
+    struct Quick {
+        int32_t point;
+        int32_t slot;
+        uint32_t tag;
+    };
+    Quick find_quick(const std::vector<point_rec>& points, double x, double y, double z) const {
+        if (mode_ != Mode::kExact || slots_.empty()) return {0, -1, 0};
         const uint64_t bx = std::bit_cast<uint64_t>(x), by = std::bit_cast<uint64_t>(y),
                        bz = std::bit_cast<uint64_t>(z);
         const uint32_t tag = tag_of(sum_of(Key{plain_key(bx), plain_key(by), plain_key(bz)}));
-        const Slot& slot = slots_[tag & mask_];
-        if (slot.tag != tag || slot.head == 0) return 0;
-        const point_rec& p = points[static_cast<std::size_t>(slot.head) - 1];
-        if (!(p.x == x && p.y == y && p.z == z)) return 0;
-        // Equal to a stored point, the coordinates are finite and, unless a
-        // tiny point is stored, not tiny: keyed by their bit patterns (zeros
-        // alike), as in this cell. A tiny one needs its neighbours searched.
-        if (any_tiny_ && (tiny(bx) | tiny(by) | tiny(bz))) return 0;
-        return slot.head;
+        for (std::size_t s = tag & mask_;; s = (s + 1) & mask_) {
+            const Slot& slot = slots_[s];
+            if (slot.head == 0) {
+                // No cell of this tag: a point with usual coordinates is new.
+                if (unusual(bx) | unusual(by) | unusual(bz)) return {0, -1, 0};
+                return {0, static_cast<int32_t>(s), tag};
+            }
+            if (slot.tag != tag) continue;
+            const point_rec& p = points[static_cast<std::size_t>(slot.head) - 1];
+            if (!(p.x == x && p.y == y && p.z == z)) return {0, -1, 0};
+            // Equal to a stored point, the coordinates are finite and, unless
+            // a tiny point is stored, not tiny: keyed by their bit patterns
+            // (zeros alike), as in this cell. A tiny one needs its neighbours
+            // searched.
+            if (any_tiny_ && (tiny(bx) | tiny(by) | tiny(bz))) return {0, -1, 0};
+            return {slot.head, 0, 0};
+        }
+    }
+    // Records point `number` (the last of `points`) in a new cell, as found
+    // by `find_quick` (tolerance 0: no presence bits).
+    void add_new(int32_t number, const Quick& quick) {
+        std::size_t s = static_cast<std::size_t>(quick.slot);
+        if ((used_.size() + 1) * 2 > slots_.size()) {
+            grow();
+            s = free_slot(quick.tag);
+        }
+        const int16_t n16 = static_cast<int16_t>(number);
+        next_[static_cast<std::size_t>(number)] = 0;
+        slots_[s] = Slot{quick.tag, n16, n16};
+        used_.push_back(static_cast<uint32_t>(s));
     }
     // Number (1-based) of the first stored point within the tolerance, 0 if none.
     int32_t find(const std::vector<point_rec>& points, double x, double y, double z, Probe& probe) const;
