@@ -100,7 +100,6 @@ void PointIndex::clear() {
     }
     used_.clear();
     loose_.clear();
-    any_tiny_ = false;
 }
 
 PointIndex::Key PointIndex::key_at(double x, double y, double z, double (&q)[3]) const {
@@ -259,46 +258,7 @@ int32_t PointIndex::match_in_cell(const std::vector<point_rec>& points, const Ke
 int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double y, double z, Probe& probe) const {
     probe.keyed = false;
     probe.loose = false;
-    probe.tiny = false;
     probe.slot = -1;
-    if (mode_ == Mode::kExact) {
-        const uint64_t bx = std::bit_cast<uint64_t>(x), by = std::bit_cast<uint64_t>(y),
-                       bz = std::bit_cast<uint64_t>(z);
-        if (!(unusual(bx) | unusual(by) | unusual(bz))) {
-            probe.keyed = true;
-            probe.key = Key{plain_key(bx), plain_key(by), plain_key(bz)};
-            probe.tag = tag_of(sum_of(probe.key));
-            if (slots_.empty()) return 0;
-            return find_plain(points, x, y, z, probe);
-        }
-    }
-    return find_other(points, x, y, z, probe);
-}
-
-// Zeros and larger coordinates at tolerance 0: the one cell of the point's
-// key. A point of equal coordinates is in that cell and so is its first
-// point (every point at distance 0 is in the cell, the lowest-numbered
-// first); the key check is needed only for other points.
-[[gnu::always_inline]] inline int32_t PointIndex::find_plain(const std::vector<point_rec>& points, double x, double y,
-                                                             double z, Probe& probe) const {
-    for (std::size_t s = probe.tag & mask_;; s = (s + 1) & mask_) {
-        const Slot& slot = slots_[s];
-        if (slot.head == 0) {
-            probe.slot = static_cast<int32_t>(s);
-            return 0;
-        }
-        if (slot.tag != probe.tag) continue;
-        const point_rec& p = points[static_cast<std::size_t>(slot.head) - 1];
-        if (p.x == x && p.y == y && p.z == z) return slot.head;
-        if (key_of_point(p) == probe.key) {
-            probe.slot = static_cast<int32_t>(s);
-            return first_match(points, slot.head, x, y, z, INT32_MAX);
-        }
-    }
-}
-
-[[gnu::noinline]] int32_t PointIndex::find_other(const std::vector<point_rec>& points, double x, double y, double z,
-                                                 Probe& probe) const {
     if (mode_ == Mode::kNone) return 0;
     // NaN is never within any distance and never stored. At a finite
     // tolerance nothing is within reach of an infinite coordinate, nor it
@@ -318,7 +278,6 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
     if (mode_ == Mode::kExact) {
         bool tiny = false;
         probe.key = Key{exact_part(x, tiny), exact_part(y, tiny), exact_part(z, tiny)};
-        probe.tiny = tiny;
         probe.tag = tag_of(sum_of(probe.key));
         if (slots_.empty()) return 0;
         // Zeros and larger coordinates: the one cell of the point's key.
@@ -415,7 +374,6 @@ void PointIndex::add(int32_t number, const Probe& probe) {
         if (probe.loose) loose_.push_back(number);
         return;
     }
-    any_tiny_ |= probe.tiny;
     if (slots_.empty()) grow();  // the first table, and the chain links
     next_[static_cast<std::size_t>(number)] = 0;
     const int16_t n16 = static_cast<int16_t>(number);

@@ -38,7 +38,6 @@ public:
     struct Probe {
         bool keyed;    // in a cell or keyed by its coordinates
         bool loose;    // an infinite coordinate at an infinite tolerance: compared one by one
-        bool tiny;     // tolerance 0: a tiny coordinate other than 0, searched with its neighbours
         uint32_t tag;  // the upper half of the key's hash
         int32_t slot;  // the slot of the point's cell, or the free slot for it; -1: not looked up
         Key key;
@@ -70,13 +69,11 @@ public:
             }
             if (slot.tag != tag) continue;
             const point_rec& p = points[static_cast<std::size_t>(slot.head) - 1];
-            if (!(p.x == x && p.y == y && p.z == z)) return {0, -1, 0};
-            // Equal to a stored point, the coordinates are finite and, unless
-            // a tiny point is stored, not tiny: keyed by their bit patterns
-            // (zeros alike), as in this cell. A tiny one needs its neighbours
-            // searched.
-            if (any_tiny_ && (tiny(bx) | tiny(by) | tiny(bz))) return {0, -1, 0};
-            return {slot.head, 0, 0};
+            // A stored point had no earlier one within the tolerance, so
+            // nothing before it is within the tolerance of a point equal to
+            // it: that point is the first match.
+            if (p.x == x && p.y == y && p.z == z) return {slot.head, 0, 0};
+            return {0, -1, 0};
         }
     }
     // Records point `number` (the last of `points`) in a new cell, as found
@@ -124,8 +121,6 @@ private:
     int32_t match_in_cell(const std::vector<point_rec>& points, const Key& key, uint32_t tag, double x, double y,
                           double z, int32_t below) const;
     int32_t first_match_loose(const std::vector<point_rec>& points, double x, double y, double z) const;
-    int32_t find_plain(const std::vector<point_rec>& points, double x, double y, double z, Probe& probe) const;
-    int32_t find_other(const std::vector<point_rec>& points, double x, double y, double z, Probe& probe) const;
     int32_t find_tiny(const std::vector<point_rec>& points, double x, double y, double z, Probe& probe) const;
     static constexpr uint64_t kHashA = 0x9E3779B97F4A7C15ULL, kHashB = 0xC2B2AE3D27D4EB4FULL,
                               kHashC = 0x165667B19E3779F9ULL;
