@@ -202,7 +202,8 @@ int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t he
 // A slot whose tag equals the key's is its cell when the key of the cell's
 // first point is the key; the table always keeps a free slot, which ends
 // every search.
-int32_t PointIndex::head_of(const std::vector<point_rec>& points, const Key& key, uint32_t tag) const {
+[[gnu::always_inline]] inline int32_t PointIndex::head_of(const std::vector<point_rec>& points, const Key& key,
+                                                          uint32_t tag) const {
     if (!maybe_present(tag)) return 0;
     for (std::size_t s = tag & mask_;; s = (s + 1) & mask_) {
         const Slot& slot = slots_[s];
@@ -222,8 +223,9 @@ int32_t PointIndex::own_head(const std::vector<point_rec>& points, Probe& probe)
     }
 }
 
-int32_t PointIndex::match_in_cell(const std::vector<point_rec>& points, const Key& key, uint32_t tag, double x,
-                                  double y, double z, int32_t below) const {
+[[gnu::always_inline]] inline int32_t PointIndex::match_in_cell(const std::vector<point_rec>& points, const Key& key,
+                                                                uint32_t tag, double x, double y, double z,
+                                                                int32_t below) const {
     return first_match(points, head_of(points, key, tag), x, y, z, below);  // head 0: an empty cell
 }
 

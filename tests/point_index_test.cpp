@@ -286,6 +286,52 @@ TEST(PointIndexRandomized, MatchesOnLargeSetsThroughGrowthAndResets) {
     }
 }
 
+// A part filled to its last point: the index at its largest, every point
+// found again (itself, and moved by less than the tolerance), the point past
+// the limit refused; then, after the reset, a small part matches the walk.
+TEST(PointIndexRandomized, HandsOutTheSameNumbersInAFullPart) {
+    for (double tolerance : {0.0, 0.01, 0.3}) {
+        SCOPED_TRACE(describe(tolerance, {0, 0, 0}));
+        Model m(tolerance);
+        // Lattice points one unit apart, in a shuffled order so that cells
+        // of neighbouring points are not stored one after another.
+        std::vector<Point> lattice;
+        for (int i = 0; i < 33; ++i)
+            for (int j = 0; j < 33; ++j)
+                for (int k = 0; k < 31; ++k)
+                    lattice.push_back(
+                        {static_cast<double>(i) - 16.0, static_cast<double>(j) * 1.0, static_cast<double>(k) - 0.5});
+        std::mt19937_64 rng(5);
+        for (std::size_t i = lattice.size() - 1; i > 0; --i) std::swap(lattice[i], lattice[rng() % (i + 1)]);
+        const int limit = PartModel::kMaxRecords;
+        ASSERT_GE(lattice.size(), static_cast<std::size_t>(limit) + 1);
+        for (int n = 1; n <= limit; ++n) {
+            const Point& p = lattice[static_cast<std::size_t>(n) - 1];
+            ASSERT_EQ(m.model.add_point(p[0], p[1], p[2]), n);
+        }
+        EXPECT_EQ(m.model.add_point(lattice[limit][0], lattice[limit][1], lattice[limit][2]), 0);
+        EXPECT_NE(m.console.err_text().find("part full: points"), std::string::npos);
+        for (int n = limit; n >= 1; n -= 7) {
+            const Point& p = lattice[static_cast<std::size_t>(n) - 1];
+            ASSERT_EQ(m.model.add_point(p[0], p[1], p[2]), n);
+            if (tolerance > 0.0) {
+                const double moved = tolerance * 0.5;
+                ASSERT_EQ(m.model.add_point(p[0] + moved, p[1] - moved, p[2]), n);
+            } else {
+                // Not merged: a new point, which the full part refuses.
+                ASSERT_EQ(m.model.add_point(p[0] + 0.25, p[1], p[2]), 0);
+            }
+        }
+        m.model.reset();
+        LinearReference reference(tolerance);
+        Source source(9, tolerance);
+        for (int i = 0; i < 300; ++i) {
+            const Point p = source.next(Source::kLattice, reference.points());
+            ASSERT_EQ(m.model.add_point(p[0], p[1], p[2]), reference.add(p[0], p[1], p[2])) << describe(tolerance, p);
+        }
+    }
+}
+
 // Hand-picked sets where a cell-based search is most likely to go wrong.
 TEST(PointIndexRandomized, MatchesOnBoundaryCases) {
     struct Case {
