@@ -30,6 +30,13 @@ public:
         return true;
     }
 
+    // Room for `count` records without moving them as the list grows; when
+    // no memory is left for it, the list grows as it would without.
+    void reserve(std::size_t count) {
+        try {
+            items_.reserve(count);
+        } catch (const std::bad_alloc&) {}
+    }
     void pop_back() { items_.pop_back(); }
     // Keeps the first `count` records.
     void truncate(std::size_t count) {

@@ -36,6 +36,9 @@ public:
           budget_(budget),
           settings_(settings) {
         index_.reset(settings.tolerance);
+        // The list of a full part, so that a large one is never copied as it
+        // grows; memory is only taken up where points are stored.
+        points.reserve(static_cast<std::size_t>(kMaxRecords));
     }
 
     // Current attributes and their defaults.
