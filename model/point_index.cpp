@@ -48,6 +48,13 @@ uint64_t exact_part(double c, bool& tiny) {
     return std::bit_cast<uint64_t>(c);
 }
 
+// floor(q) for |q| below 2^53, without a library call: the truncation,
+// less one where it rounded a negative q up (-0.0 gives 0, as floor does).
+int64_t floor_in_range(double q) {
+    const int64_t t = static_cast<int64_t>(q);
+    return q < static_cast<double>(t) ? t - 1 : t;
+}
+
 // Coordinates beyond the cell range (of 2^50 cells or more, so that any
 // coordinate within the tolerance of one is of at least 2^50 cells less the
 // tolerance) lie where neighbouring doubles are at least an eighth of a cell
@@ -107,8 +114,7 @@ PointIndex::Key PointIndex::key_at(double x, double y, double z, double (&q)[3])
     uint64_t k[3];
     for (int i = 0; i < 3; ++i) {
         q[i] = c[i] / cell_;
-        k[i] = std::fabs(q[i]) < kCellRange ? static_cast<uint64_t>(static_cast<int64_t>(std::floor(q[i])))
-                                            : far_key(order_of(c[i]));
+        k[i] = std::fabs(q[i]) < kCellRange ? static_cast<uint64_t>(floor_in_range(q[i])) : far_key(order_of(c[i]));
     }
     return Key{k[0], k[1], k[2]};
 }
