@@ -114,6 +114,31 @@ void BM_AddPoint(benchmark::State& state) {
 }
 BENCHMARK(BM_AddPoint)->Arg(-1)->Arg(0)->Arg(1);
 
+// Many small parts, as in a drawing of many blocks: 300 points each, every
+// point twice, tolerance 0 (Arg 0) or 0.01 (Arg 1); what the index costs
+// when it starts afresh for every part.
+void BM_AddPointSmallParts(benchmark::State& state) {
+    std::mt19937_64 rng(13);
+    std::uniform_real_distribution<double> coord(0.0, 100.0);
+    std::vector<double> xyz(3 * 300);
+    for (double& v : xyz) v = coord(rng);
+    tarnex::MemoryConsole console;
+    tarnex::AllocBudget budget;
+    tarnex::StatusLine status(console, budget);
+    tarnex::RunSettings settings;
+    settings.tolerance = state.range(0) == 0 ? 0.0 : 0.01;
+    tarnex::PartModel model(status, budget, settings);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < 300; ++i) {
+            benchmark::DoNotOptimize(model.add_point(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]));
+            benchmark::DoNotOptimize(model.add_point(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]));
+        }
+        model.reset();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 600));
+}
+BENCHMARK(BM_AddPointSmallParts)->Arg(0)->Arg(1);
+
 // Arg 0: coordinates of up to 7 digits; Arg 1: of 15 or more digits.
 void BM_FormatPointLine(benchmark::State& state) {
     std::mt19937_64 rng(3);
