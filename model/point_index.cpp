@@ -218,14 +218,20 @@ int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t he
     }
 }
 
-int32_t PointIndex::own_head(const std::vector<point_rec>& points, Probe& probe) const {
+int32_t PointIndex::own_head(const std::vector<point_rec>& points, Probe& probe, double x, double y, double z,
+                             bool& equal) const {
+    equal = false;
     for (std::size_t s = probe.tag & mask_;; s = (s + 1) & mask_) {
         const Slot& slot = slots_[s];
-        if (slot.head == 0 ||
-            (slot.tag == probe.tag && key_of_point(points[static_cast<std::size_t>(slot.head) - 1]) == probe.key)) {
-            probe.slot = static_cast<int32_t>(s);
-            return slot.head;
+        if (slot.head != 0 && slot.tag != probe.tag) continue;
+        if (slot.head != 0) {
+            // A first point of the same coordinates is in the point's cell.
+            const point_rec& p = points[static_cast<std::size_t>(slot.head) - 1];
+            equal = p.x == x && p.y == y && p.z == z;
+            if (!equal && !(key_of_point(p) == probe.key)) continue;
         }
+        probe.slot = static_cast<int32_t>(s);
+        return slot.head;
     }
 }
 
@@ -259,7 +265,8 @@ int32_t PointIndex::own_head(const std::vector<point_rec>& points, Probe& probe)
                 const Key key{keys[0][i], keys[1][j], keys[2][l]};
                 if (int32_t n = match_in_cell(points, key, tag_of(sum_of(key)), x, y, z, below)) below = n;
             }
-    own_head(points, probe);  // where the point goes if it is stored
+    bool equal;
+    own_head(points, probe, x, y, z, equal);  // where the point goes if it is stored
     return below == INT32_MAX ? 0 : below;
 }
 
@@ -289,7 +296,8 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
         probe.tag = tag_of(sum_of(probe.key));
         if (slots_.empty()) return 0;
         // Zeros and larger coordinates: the one cell of the point's key.
-        if (!tiny) return first_match(points, own_head(points, probe), x, y, z, INT32_MAX);
+        bool equal;
+        if (!tiny) return first_match(points, own_head(points, probe, x, y, z, equal), x, y, z, INT32_MAX);
         return find_tiny(points, x, y, z, probe);
     }
     probe.key = key_at(x, y, z, probe.q);
@@ -347,10 +355,16 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
             }
             count *= 2;
         }
+        // The own cell first: a stored point equal to this one is the first
+        // match (nothing earlier was within the tolerance of it), so the
+        // neighbours need no search.
+        bool equal;
+        const int32_t own_first = own_head(points, probe, x, y, z, equal);
+        if (equal) return own_first;
         for (int k = 0; k < count; ++k)
             if (sums[k] != own_sum || !(cells[k] == probe.key))
                 if (int32_t n = match_in_cell(points, cells[k], tag_of(sums[k]), x, y, z, below)) below = n;
-        if (int32_t n = first_match(points, own_head(points, probe), x, y, z, below)) below = n;
+        if (int32_t n = first_match(points, own_first, x, y, z, below)) below = n;
         return below == INT32_MAX ? 0 : below;
     }
     // Far-out coordinates: the cells within the reach on every axis (from
@@ -365,7 +379,8 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
                 const Key key{keys[0][i], keys[1][j], keys[2][l]};
                 if (int32_t n = match_in_cell(points, key, tag_of(sum_of(key)), x, y, z, below)) below = n;
             }
-    own_head(points, probe);  // where the point goes if it is stored
+    bool equal;
+    own_head(points, probe, x, y, z, equal);  // where the point goes if it is stored
     return below == INT32_MAX ? 0 : below;
 }
 

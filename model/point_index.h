@@ -116,8 +116,10 @@ private:
     // The first point of the cell of `key`, 0 when no point is in it.
     int32_t head_of(const std::vector<point_rec>& points, const Key& key, uint32_t tag) const;
     // head_of for the point's own cell, which also notes in `probe` the
-    // slot that holds the cell or would hold it.
-    int32_t own_head(const std::vector<point_rec>& points, Probe& probe) const;
+    // slot that holds the cell or would hold it; `equal`: that first point
+    // has the point's coordinates.
+    int32_t own_head(const std::vector<point_rec>& points, Probe& probe, double x, double y, double z,
+                     bool& equal) const;
     int32_t match_in_cell(const std::vector<point_rec>& points, const Key& key, uint32_t tag, double x, double y,
                           double z, int32_t below) const;
     int32_t first_match_loose(const std::vector<point_rec>& points, double x, double y, double z) const;
