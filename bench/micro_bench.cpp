@@ -90,19 +90,27 @@ void BM_SkimBlocks(benchmark::State& state) {
 }
 BENCHMARK(BM_SkimBlocks)->Arg(0)->Arg(1);
 
-void BM_AddPoint(benchmark::State& state) {
-    const double tolerance = state.range(0) == 0 ? 0.0 : state.range(0) < 0 ? -1.0 : 0.01;
-    std::mt19937_64 rng(11);
-    std::uniform_real_distribution<double> coord(0.0, 1000.0);
-    std::vector<double> xyz(3 * 30000);
-    for (double& v : xyz) v = coord(rng);
+// Random coordinates for point merging, and the services a part model needs.
+struct PointBench {
+    PointBench(std::size_t points, double range, uint64_t seed, double tolerance)
+        : xyz(3 * points), status(console, budget) {
+        std::mt19937_64 rng(seed);
+        std::uniform_real_distribution<double> coord(0.0, range);
+        for (double& v : xyz) v = coord(rng);
+        settings.tolerance = tolerance;
+    }
+    std::vector<double> xyz;
     tarnex::MemoryConsole console;
     tarnex::AllocBudget budget;
-    tarnex::StatusLine status(console, budget);
+    tarnex::StatusLine status;
     tarnex::RunSettings settings;
-    settings.tolerance = tolerance;
+};
+
+void BM_AddPoint(benchmark::State& state) {
+    PointBench b(30000, 1000.0, 11, state.range(0) == 0 ? 0.0 : state.range(0) < 0 ? -1.0 : 0.01);
+    const std::vector<double>& xyz = b.xyz;
     for (auto _ : state) {
-        tarnex::PartModel model(status, budget, settings);
+        tarnex::PartModel model(b.status, b.budget, b.settings);
         for (std::size_t i = 0; i < 30000; ++i) {
             // Every point twice: a new point, then a merge (or a second point without merging).
             benchmark::DoNotOptimize(model.add_point(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]));
@@ -118,16 +126,9 @@ BENCHMARK(BM_AddPoint)->Arg(-1)->Arg(0)->Arg(1);
 // point twice, tolerance 0 (Arg 0) or 0.01 (Arg 1); what the index costs
 // when it starts afresh for every part.
 void BM_AddPointSmallParts(benchmark::State& state) {
-    std::mt19937_64 rng(13);
-    std::uniform_real_distribution<double> coord(0.0, 100.0);
-    std::vector<double> xyz(3 * 300);
-    for (double& v : xyz) v = coord(rng);
-    tarnex::MemoryConsole console;
-    tarnex::AllocBudget budget;
-    tarnex::StatusLine status(console, budget);
-    tarnex::RunSettings settings;
-    settings.tolerance = state.range(0) == 0 ? 0.0 : 0.01;
-    tarnex::PartModel model(status, budget, settings);
+    PointBench b(300, 100.0, 13, state.range(0) == 0 ? 0.0 : 0.01);
+    const std::vector<double>& xyz = b.xyz;
+    tarnex::PartModel model(b.status, b.budget, b.settings);
     for (auto _ : state) {
         for (std::size_t i = 0; i < 300; ++i) {
             benchmark::DoNotOptimize(model.add_point(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]));
