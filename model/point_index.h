@@ -46,10 +46,11 @@ public:
 
     void reset(double tolerance);
     void clear();
-    // The usual path at tolerance 0: a point of the same coordinates as the
-    // first point of its cell, or a cell not in use. `point`: the number of
-    // the point it merges with; else `slot`: the free slot for the new cell
-    // of a point to store with `add_new`, or -1 when `find` must decide.
+    // The usual path at tolerance 0: a point equal to the first point of a
+    // cell, or one of usual coordinates whose cell is not in use. `point`:
+    // the number of the point it merges with; else `slot`: the free slot for
+    // the new cell of a point to store with `add_new`, or -1 when `find`
+    // must decide.
     struct Quick {
         int32_t point;
         int32_t slot;
@@ -73,7 +74,7 @@ public:
             // nothing before it is within the tolerance of a point equal to
             // it: that point is the first match.
             if (p.x == x && p.y == y && p.z == z) return {slot.head, 0, 0};
-            return {0, -1, 0};
+            return {0, -1, 0};  // another point of this tag: the whole search decides
         }
     }
     // Records point `number` (the last of `points`) in a new cell, as found
@@ -160,7 +161,6 @@ private:
     std::vector<uint32_t> used_;
     std::vector<uint64_t> present_;
     std::size_t presence_mask_ = 0;
-    bool any_tiny_ = false;       // a point with a tiny coordinate is stored
     std::vector<int16_t> next_;   // by point number: the next in the same cell, 0: none
     std::vector<int32_t> loose_;  // at an infinite tolerance: points with an infinite coordinate, ascending
 };
