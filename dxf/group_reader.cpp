@@ -87,6 +87,21 @@ inline uint8_t classify(std::string_view s) {
     }
 }
 
+// classify() by the first character alone where that decides it, else kUndecided.
+constexpr uint8_t kUndecided = 0xFF;
+constexpr std::array<uint8_t, 256> kHolds = [] {
+    std::array<uint8_t, 256> t{};
+    for (std::size_t c = 0; c < 256; ++c) {
+        switch (kLeads[c]) {
+            case kDigitLead: t[c] = c == '0' ? kUndecided : kIntCertain | kRealCertain; break;
+            case kNoNumberLead: t[c] = kNoNumber; break;
+            case kOtherLead: t[c] = 0; break;
+            default: t[c] = kUndecided;
+        }
+    }
+    return t;
+}();
+
 // The high bit of every byte of `word` that equals the byte repeated in
 // `pattern` (exactly: no borrow from one byte reaches the next).
 inline uint64_t bytes_equal(uint64_t word, uint64_t pattern) {
@@ -116,6 +131,39 @@ inline uint64_t line_feed_mask(const char* p) {
     return mask;
 }
 
+// Bit k of `line_feeds` / `crs` set where p[k] is a line feed / a CR byte, k from 0 to 63.
+inline void byte_masks(const char* p, uint64_t& line_feeds, uint64_t& crs) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (int k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const auto lf_bits = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        const auto cr_bits = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
+        line_feeds |= uint64_t{lf_bits} << (16 * k);
+        crs |= uint64_t{cr_bits} << (16 * k);
+    }
+#else
+    for (int k = 0; k < 64; ++k) {
+        line_feeds |= uint64_t{p[k] == '\n'} << k;
+        crs |= uint64_t{p[k] == '\r'} << k;
+    }
+#endif
+}
+
+// Kinds of the codes 0 to 255; every larger or negative code is an integer's.
+constexpr std::array<ValueKind, 256> kKinds = [] {
+    std::array<ValueKind, 256> t{};
+    for (int code = 0; code < 256; ++code) {
+        ValueKind k = ValueKind::integer;
+        if (code <= 9) k = ValueKind::text;
+        if ((code >= 10 && code <= 48) || (code >= 50 && code <= 58)) k = ValueKind::real;
+        if (code == 210 || code == 220 || code == 230) k = ValueKind::real;
+        t[static_cast<std::size_t>(code)] = k;
+    }
+    return t;
+}();
+
 }  // namespace
 
 static_assert(dxf_group::kTextCapacity >= kFieldReach);
@@ -132,10 +180,8 @@ void dxf_group::resolve_real() const {
 }
 
 ValueKind kind_of_code(int16_t code) {
-    if (code >= 0 && code <= 9) return ValueKind::text;
-    if ((code >= 10 && code <= 48) || (code >= 50 && code <= 58)) return ValueKind::real;
-    if (code == 210 || code == 220 || code == 230) return ValueKind::real;
-    return ValueKind::integer;
+    const auto index = static_cast<uint16_t>(code);
+    return index < kKinds.size() ? kKinds[index] : ValueKind::integer;
 }
 
 std::string_view strip(std::string_view text) {
@@ -155,6 +201,7 @@ GroupReader::GroupReader(InputData input) : input_(std::move(input)) {
     size_ = eof ? static_cast<std::size_t>(static_cast<const char*>(eof) - base_) : bytes.size();
     has_cr_ = std::memchr(base_, '\r', size_) != nullptr;
     has_nul_ = std::memchr(base_, '\0', size_) != nullptr;
+    fill_window(0);
 }
 
 // The line of `length` bytes at `begin` without its CR bytes, copied to
@@ -244,8 +291,8 @@ std::string_view GroupReader::drop_cr(const char* begin, std::size_t length, cha
     // the line's own bytes and its length.
     uint64_t word;
     std::memcpy(&word, line.data(), sizeof word);
-    const uint64_t key = (word & ((uint64_t{1} << (8 * length)) - 1)) | (uint64_t{length} << 56);
-    CodeSpelling& slot = code_spellings_[(key * 0x9E3779B97F4A7C15ULL) >> 56];
+    const uint64_t key = spelling_key(word, length);
+    CodeSpelling& slot = spelling_slot(word, length);
     if (slot.key == key) {
         code = slot.code;
         return true;
@@ -255,6 +302,7 @@ std::string_view GroupReader::drop_cr(const char* begin, std::size_t length, cha
     code = clamp16(number);
     slot.key = key;
     slot.code = code;
+    slot.kind = kind_of_code(code);
     return true;
 }
 
@@ -329,12 +377,13 @@ std::string_view GroupReader::drop_cr(const char* begin, std::size_t length, cha
     return read_line(pos, value_line, scratch_[1]) ? LinesOutcome::kGroup : LinesOutcome::kNoValue;
 }
 
-// Copies a text of n characters (at most 99) and terminates it. Short texts,
-// the usual kind, are moved as one block of 16 bytes: the source always has
-// that many readable bytes (a record's text field, or the input with its padding).
+// Copies a text of n characters (at most 99) and terminates it. Texts of
+// fewer than 32 characters, the usual kind, are moved as one block of 32
+// bytes: the source always has that many readable bytes (a record's text
+// field, a scratch line, or the input with its slack).
 inline void copy_text(char* to, const char* from, std::size_t n) {
-    if (n < 16)
-        std::memcpy(to, from, 16);
+    if (n < 32)
+        std::memcpy(to, from, 32);
     else
         std::memcpy(to, from, n);
     to[n] = '\0';
@@ -358,6 +407,68 @@ int16_t GroupReader::read_group(dxf_group& group) {
         re_use_last_ = 0;
         return 1;
     }
+    if (read_usual_group(group)) return 1;
+    return read_group_slowly(group);
+}
+
+void GroupReader::fill_window(std::size_t pos) {
+    window_ = pos;
+    uint64_t line_feeds = 0, crs = 0;
+    byte_masks(base_ + pos, line_feeds, crs);
+    if (const std::size_t left = size_ - pos; left < 64) line_feeds &= (uint64_t{1} << left) - 1;
+    window_line_feeds_ = line_feeds;
+    window_crs_ = crs;
+}
+
+[[gnu::always_inline]] inline bool GroupReader::read_usual_group(dxf_group& group) {
+    if (has_nul_) return false;
+    const std::size_t pos = pos_;
+    std::size_t offset = pos - window_;
+    if (offset >= 64) {
+        if (pos >= size_) return false;
+        fill_window(pos);
+        offset = 0;
+    }
+    uint64_t line_feeds = window_line_feeds_ >> offset;
+    uint64_t second = line_feeds & (line_feeds - 1);
+    if (second == 0) {
+        // The group runs past the window (or past the input): a window from
+        // here, unless this one already starts here.
+        if (offset == 0 || pos >= size_) return false;
+        fill_window(pos);
+        offset = 0;
+        line_feeds = window_line_feeds_;
+        second = line_feeds & (line_feeds - 1);
+        if (second == 0) return false;
+    }
+    const auto code_end = static_cast<std::size_t>(std::countr_zero(line_feeds));
+    const auto value_end = static_cast<std::size_t>(std::countr_zero(second));
+    std::size_t code_length = code_end;
+    std::size_t value_length = value_end - code_end - 1;
+    if (has_cr_) {
+        // A CR byte right before either line feed is dropped; a group with
+        // any other CR byte goes the long way. (The byte before the second
+        // line feed of an empty value line is the first line feed.)
+        const uint64_t first_bit = line_feeds & (0 - line_feeds);
+        const uint64_t second_bit = second & (0 - second);
+        const uint64_t crs = (window_crs_ >> offset) & (second_bit - 1);
+        if ((crs & ~((first_bit | second_bit) >> 1)) != 0) return false;
+        code_length -= (crs & (first_bit >> 1)) != 0 ? 1 : 0;
+        value_length -= (crs & (second_bit >> 1)) != 0 ? 1 : 0;
+    }
+    if (code_length - 1 >= 7) return false;  // an empty code line, or a long one
+    const char* p = base_ + pos;
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const CodeSpelling& slot = spelling_slot(word, code_length);
+    if (slot.key != spelling_key(word, code_length)) return false;
+    const bool at_frontier = pos == scan_pos_ && !scan_done_;
+    pos_ = pos + value_end + 1;
+    deliver(group, slot.code, slot.kind, std::string_view(p + code_end + 1, value_length), at_frontier);
+    return true;
+}
+
+[[gnu::noinline]] int16_t GroupReader::read_group_slowly(dxf_group& group) {
     group.kind = ValueKind::none;
     // Reading on from the end of the section scan takes the scan along, so
     // that a later positioning call need not read these groups again.
@@ -387,13 +498,21 @@ int16_t GroupReader::read_group(dxf_group& group) {
             group.length_ = 0;
             return 0;
     }
+    if (at_frontier) scan_done_ = false;
+    deliver(group, code, kind_of_code(code), line, at_frontier);
+    return 1;
+}
+
+[[gnu::always_inline]] inline void GroupReader::deliver(dxf_group& group, int16_t code, ValueKind kind,
+                                                        std::string_view line, bool at_frontier) {
     group.code = code;
-    group.kind = kind_of_code(code);
-    line = strip(line);
+    group.kind = kind;
+    if (!line.empty() && (line.front() == ' ' || line.back() == ' ')) line = strip(line);
     // A text that certainly holds a number replaces the record's number: its
     // conversion can wait until a reader asks. Any other text keeps the number
     // the record held, which is settled first, while its text is still there.
-    const uint8_t holds = classify(line);
+    uint8_t holds = line.empty() ? kNoNumber : kHolds[static_cast<unsigned char>(line[0])];
+    if (holds == kUndecided) holds = classify(line);
     if (!(holds & kIntCertain) && (group.pending_ & dxf_group::kIntPending)) group.resolve_int();
     if (!(holds & kRealCertain) && (group.pending_ & dxf_group::kRealPending)) group.resolve_real();
     copy_text(group.text, line.data(), line.size());
@@ -414,19 +533,17 @@ int16_t GroupReader::read_group(dxf_group& group) {
     group.pending_ = pending;
     group.length_ = static_cast<uint8_t>(line.size());
     if (at_frontier) {
-        scan_done_ = false;
         scan_pos_ = pos_;
         if (code == 0 || expect_name_[0] || expect_name_[1]) note_group(code, line, pos_);
     }
-    last_group_.kind = group.kind;
-    last_group_.code = group.code;
+    last_group_.kind = kind;
+    last_group_.code = code;
     copy_text(last_group_.text, line.data(), line.size());  // from the input: the record's text was just stored
     last_group_.int_value_ = group.int_value_;
     last_group_.real_value_ = group.real_value_;
     last_group_.pending_ = pending;
     last_group_.length_ = static_cast<uint8_t>(line.size());
     last_group_end_ = pos_;
-    return 1;
 }
 
 std::string_view GroupReader::last_value_line() {

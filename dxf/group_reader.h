@@ -77,7 +77,7 @@ std::string_view strip(std::string_view text);
 class GroupReader {
 public:
     static constexpr std::size_t kMaxLine = dxf_group::kTextCapacity - 1;
-    static constexpr std::size_t kPadding = 16;  // lets lines be scanned and copied in words
+    static constexpr std::size_t kPadding = 32;  // lets lines be scanned and copied in blocks of 32 bytes
     static_assert(InputData::kSlack >= kPadding);
 
     // `input` is the file as stored: CR bytes are dropped as lines are read,
@@ -137,6 +137,18 @@ private:
     // line within kShortGroup, in an input without NUL bytes. False for any
     // other group.
     static constexpr std::size_t kShortGroup = 32;
+    // The usual group read from the line-feed and CR masks of a 64-byte
+    // window kept between calls: the group lies in the window and before the
+    // end of the input, its only CR bytes stand right before its line feeds,
+    // its code line is a spelling met before (and no longer than 7
+    // characters), and the input has no NUL bytes. Delivers it as read_group
+    // does and gives true; false, with nothing changed, for any other group.
+    bool read_usual_group(dxf_group& group);
+    void fill_window(std::size_t pos);
+    // The group of code `code` and the value line `line` (unstripped), ending
+    // at pos_, into the record and the last group.
+    void deliver(dxf_group& group, int16_t code, ValueKind kind, std::string_view line, bool at_frontier);
+    int16_t read_group_slowly(dxf_group& group);
     bool short_group(std::size_t pos, std::string_view& code_line, std::string_view& value_line,
                      std::size_t& after) const;
     // The group code of a code line, clamped to 16 bits; false when the line
@@ -179,8 +191,17 @@ private:
     struct CodeSpelling {
         uint64_t key = ~uint64_t{0};  // the line's bytes and its length; no line has this key
         int16_t code = 0;
+        ValueKind kind = ValueKind::none;  // kind_of_code(code)
     };
     static constexpr std::size_t kCodeSpellings = 256;
+    // The key of a code line of `length` bytes (at most 7) that begins the
+    // word, and its slot in the cache.
+    static uint64_t spelling_key(uint64_t word, std::size_t length) {
+        return (word & ((uint64_t{1} << (8 * length)) - 1)) | (uint64_t{length} << 56);
+    }
+    CodeSpelling& spelling_slot(uint64_t word, std::size_t length) {
+        return code_spellings_[(spelling_key(word, length) * 0x9E3779B97F4A7C15ULL) >> 56];
+    }
 
     InputData input_;
     const char* base_ = nullptr;  // the first byte of the input
@@ -200,6 +221,11 @@ private:
     // their code.
     uint64_t skim_keys_[kCodeSpellings] = {};
     int16_t skim_codes_[kCodeSpellings] = {};
+    // The window of read_usual_group: bit k of the masks stands for byte
+    // window_ + k; line feeds at or past the end of the input are not marked.
+    std::size_t window_ = 0;
+    uint64_t window_line_feeds_ = 0;
+    uint64_t window_crs_ = 0;
 
     // Section and table index: the first place where a search from the start
     // for (keyword, name) succeeds, filled by one forward scan that goes only
