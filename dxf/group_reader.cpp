@@ -73,7 +73,7 @@ inline bool decimal_digit_at(std::string_view s, std::size_t i) {
     return !(s[i] == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X'));
 }
 
-inline uint8_t classify(std::string_view s) {
+[[gnu::always_inline]] inline uint8_t classify(std::string_view s) {
     if (s.empty()) return kNoNumber;
     switch (kLeads[static_cast<unsigned char>(s[0])]) {
         case kDigitLead: return decimal_digit_at(s, 0) ? kIntCertain | kRealCertain : kIntCertain;
@@ -87,7 +87,7 @@ inline uint8_t classify(std::string_view s) {
     }
 }
 
-// classify() by the first character alone where that decides it, else kUndecided.
+// classify() by the first character where that alone decides it, else kUndecided.
 constexpr uint8_t kUndecided = 0xFF;
 constexpr std::array<uint8_t, 256> kHolds = [] {
     std::array<uint8_t, 256> t{};
@@ -131,23 +131,19 @@ inline uint64_t line_feed_mask(const char* p) {
     return mask;
 }
 
-// Bit k of `line_feeds` / `crs` set where p[k] is a line feed / a CR byte, k from 0 to 63.
-inline void byte_masks(const char* p, uint64_t& line_feeds, uint64_t& crs) {
+// Bit k set where p[k] equals `c`, k from 0 to 31.
+inline uint64_t byte_mask_32(const char* p, char c) {
 #if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    for (int k = 0; k < 4; ++k) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const auto lf_bits = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-        const auto cr_bits = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
-        line_feeds |= uint64_t{lf_bits} << (16 * k);
-        crs |= uint64_t{cr_bits} << (16 * k);
-    }
+    const __m128i pattern = _mm_set1_epi8(c);
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const auto low_bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, pattern)));
+    const auto high_bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, pattern)));
+    return low_bits | uint64_t{high_bits} << 16;
 #else
-    for (int k = 0; k < 64; ++k) {
-        line_feeds |= uint64_t{p[k] == '\n'} << k;
-        crs |= uint64_t{p[k] == '\r'} << k;
-    }
+    uint64_t mask = 0;
+    for (int k = 0; k < 32; ++k) mask |= uint64_t{p[k] == c} << k;
+    return mask;
 #endif
 }
 
@@ -201,7 +197,7 @@ GroupReader::GroupReader(InputData input) : input_(std::move(input)) {
     size_ = eof ? static_cast<std::size_t>(static_cast<const char*>(eof) - base_) : bytes.size();
     has_cr_ = std::memchr(base_, '\r', size_) != nullptr;
     has_nul_ = std::memchr(base_, '\0', size_) != nullptr;
-    fill_window(0);
+    usual_end_ = has_nul_ ? 0 : size_;
 }
 
 // The line of `length` bytes at `begin` without its CR bytes, copied to
@@ -381,11 +377,17 @@ std::string_view GroupReader::drop_cr(const char* begin, std::size_t length, cha
 // fewer than 32 characters, the usual kind, are moved as one block of 32
 // bytes: the source always has that many readable bytes (a record's text
 // field, a scratch line, or the input with its slack).
-inline void copy_text(char* to, const char* from, std::size_t n) {
+[[gnu::always_inline]] inline void copy_text(char* to, const char* from, std::size_t n) {
     if (n < 32)
         std::memcpy(to, from, 32);
     else
         std::memcpy(to, from, n);
+    to[n] = '\0';
+}
+
+// The same for a text of fewer than 32 characters.
+[[gnu::always_inline]] inline void copy_short_text(char* to, const char* from, std::size_t n) {
+    std::memcpy(to, from, 32);
     to[n] = '\0';
 }
 
@@ -402,47 +404,28 @@ void copy_group(dxf_group& to, const dxf_group& from) {
 }
 
 int16_t GroupReader::read_group(dxf_group& group) {
-    if (re_use_last_ == 1) {
-        copy_group(group, last_group_);
-        re_use_last_ = 0;
-        return 1;
-    }
-    if (read_usual_group(group)) return 1;
-    return read_group_slowly(group);
+    if (re_use_last_ == 1) return read_last_again(group);
+    return read_usual_group(group);
 }
 
-void GroupReader::fill_window(std::size_t pos) {
-    window_ = pos;
-    uint64_t line_feeds = 0, crs = 0;
-    byte_masks(base_ + pos, line_feeds, crs);
-    if (const std::size_t left = size_ - pos; left < 64) line_feeds &= (uint64_t{1} << left) - 1;
-    window_line_feeds_ = line_feeds;
-    window_crs_ = crs;
+[[gnu::noinline]] int16_t GroupReader::read_last_again(dxf_group& group) {
+    copy_group(group, last_group_);
+    re_use_last_ = 0;
+    return 1;
 }
 
-[[gnu::always_inline]] inline bool GroupReader::read_usual_group(dxf_group& group) {
-    if (has_nul_) return false;
+// The fast path makes no call but tail calls: it needs no saved registers.
+[[gnu::always_inline]] inline int16_t GroupReader::read_usual_group(dxf_group& group) {
     const std::size_t pos = pos_;
-    std::size_t offset = pos - window_;
-    if (offset >= 64) {
-        if (pos >= size_) return false;
-        fill_window(pos);
-        offset = 0;
-    }
-    uint64_t line_feeds = window_line_feeds_ >> offset;
-    uint64_t second = line_feeds & (line_feeds - 1);
-    if (second == 0) {
-        // The group runs past the window (or past the input): a window from
-        // here, unless this one already starts here.
-        if (offset == 0 || pos >= size_) return false;
-        fill_window(pos);
-        offset = 0;
-        line_feeds = window_line_feeds_;
-        second = line_feeds & (line_feeds - 1);
-        if (second == 0) return false;
-    }
-    const auto code_end = static_cast<std::size_t>(std::countr_zero(line_feeds));
-    const auto value_end = static_cast<std::size_t>(std::countr_zero(second));
+    if (pos >= usual_end_) return read_group_slowly(group);
+    const char* p = base_ + pos;
+    const uint64_t line_feeds = byte_mask_32(p, '\n');
+    const uint64_t second = line_feeds & (line_feeds - 1);
+    // Both line feeds within 32 bytes and before the end of the input.
+    if (second == 0) return read_group_slowly(group);
+    const auto code_end = static_cast<std::size_t>(static_cast<unsigned>(std::countr_zero(line_feeds)));
+    const auto value_end = static_cast<std::size_t>(static_cast<unsigned>(std::countr_zero(second)));
+    if (value_end >= usual_end_ - pos) return read_group_slowly(group);
     std::size_t code_length = code_end;
     std::size_t value_length = value_end - code_end - 1;
     if (has_cr_) {
@@ -451,21 +434,42 @@ void GroupReader::fill_window(std::size_t pos) {
         // line feed of an empty value line is the first line feed.)
         const uint64_t first_bit = line_feeds & (0 - line_feeds);
         const uint64_t second_bit = second & (0 - second);
-        const uint64_t crs = (window_crs_ >> offset) & (second_bit - 1);
-        if ((crs & ~((first_bit | second_bit) >> 1)) != 0) return false;
+        const uint64_t crs = byte_mask_32(p, '\r') & (second_bit - 1);
+        if ((crs & ~((first_bit | second_bit) >> 1)) != 0) return read_group_slowly(group);
         code_length -= (crs & (first_bit >> 1)) != 0 ? 1 : 0;
         value_length -= (crs & (second_bit >> 1)) != 0 ? 1 : 0;
     }
-    if (code_length - 1 >= 7) return false;  // an empty code line, or a long one
-    const char* p = base_ + pos;
+    // An empty code line, or a long one, or a spelling not met before.
+    if (code_length - 1 >= 7) return read_group_slowly(group);
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
     const CodeSpelling& slot = spelling_slot(word, code_length);
-    if (slot.key != spelling_key(word, code_length)) return false;
+    if (slot.key != spelling_key(word, code_length)) return read_group_slowly(group);
+
     const bool at_frontier = pos == scan_pos_ && !scan_done_;
     pos_ = pos + value_end + 1;
-    deliver(group, slot.code, slot.kind, std::string_view(p + code_end + 1, value_length), at_frontier);
-    return true;
+    const int16_t code = slot.code;
+    std::string_view line(p + code_end + 1, value_length);
+    if (!line.empty() && (line.front() == ' ' || line.back() == ' ')) line = strip(line);
+    uint8_t holds = line.empty() ? kNoNumber : kHolds[static_cast<unsigned char>(line.front())];
+    if (holds == kUndecided) holds = classify(line);
+    // A number, or a name while no number is pending, with nothing for the
+    // section scan to note: the usual group.
+    const bool usual = (holds == (kIntCertain | kRealCertain) || (holds == kNoNumber && group.pending_ == 0)) &&
+                       !(at_frontier && (code == 0 || expect_name_[0] || expect_name_[1]));
+    if (!usual) return deliver(group, code, line, at_frontier);
+    const uint8_t pending = holds == kNoNumber ? 0 : dxf_group::kIntPending | dxf_group::kRealPending;
+    const ValueKind kind = slot.kind;
+    const auto length = static_cast<uint8_t>(line.size());
+    group.code = code;
+    group.kind = kind;
+    copy_short_text(group.text, line.data(), line.size());
+    group.pending_ = pending;
+    group.length_ = length;
+    if (at_frontier) scan_pos_ = pos_;
+    copy_short_text(last_group_.text, line.data(), line.size());  // from the input: the record's text was just stored
+    keep_last(kind, code, group.int_value_, group.real_value_, pending, length);
+    return 1;
 }
 
 [[gnu::noinline]] int16_t GroupReader::read_group_slowly(dxf_group& group) {
@@ -499,20 +503,18 @@ void GroupReader::fill_window(std::size_t pos) {
             return 0;
     }
     if (at_frontier) scan_done_ = false;
-    deliver(group, code, kind_of_code(code), line, at_frontier);
-    return 1;
+    return deliver(group, code, line, at_frontier);
 }
 
-[[gnu::always_inline]] inline void GroupReader::deliver(dxf_group& group, int16_t code, ValueKind kind,
-                                                        std::string_view line, bool at_frontier) {
+[[gnu::noinline]] int16_t GroupReader::deliver(dxf_group& group, int16_t code, std::string_view line,
+                                               bool at_frontier) {
     group.code = code;
-    group.kind = kind;
-    if (!line.empty() && (line.front() == ' ' || line.back() == ' ')) line = strip(line);
+    group.kind = kind_of_code(code);
+    line = strip(line);
     // A text that certainly holds a number replaces the record's number: its
     // conversion can wait until a reader asks. Any other text keeps the number
     // the record held, which is settled first, while its text is still there.
-    uint8_t holds = line.empty() ? kNoNumber : kHolds[static_cast<unsigned char>(line[0])];
-    if (holds == kUndecided) holds = classify(line);
+    const uint8_t holds = classify(line);
     if (!(holds & kIntCertain) && (group.pending_ & dxf_group::kIntPending)) group.resolve_int();
     if (!(holds & kRealCertain) && (group.pending_ & dxf_group::kRealPending)) group.resolve_real();
     copy_text(group.text, line.data(), line.size());
@@ -536,13 +538,19 @@ void GroupReader::fill_window(std::size_t pos) {
         scan_pos_ = pos_;
         if (code == 0 || expect_name_[0] || expect_name_[1]) note_group(code, line, pos_);
     }
+    copy_text(last_group_.text, line.data(), line.size());  // from the input: the record's text was just stored
+    keep_last(group.kind, code, group.int_value_, group.real_value_, pending, group.length_);
+    return 1;
+}
+
+[[gnu::always_inline]] inline void GroupReader::keep_last(ValueKind kind, int16_t code, int32_t int_value,
+                                                          double real_value, uint8_t pending, uint8_t length) {
     last_group_.kind = kind;
     last_group_.code = code;
-    copy_text(last_group_.text, line.data(), line.size());  // from the input: the record's text was just stored
-    last_group_.int_value_ = group.int_value_;
-    last_group_.real_value_ = group.real_value_;
+    last_group_.int_value_ = int_value;
+    last_group_.real_value_ = real_value;
     last_group_.pending_ = pending;
-    last_group_.length_ = static_cast<uint8_t>(line.size());
+    last_group_.length_ = length;
     last_group_end_ = pos_;
 }
 

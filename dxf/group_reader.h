@@ -133,22 +133,23 @@ private:
     enum class LinesOutcome { kGroup, kBadCode, kNoValue, kEnd };
     LinesOutcome read_group_lines(std::size_t& pos, std::string_view& code_line, std::string_view& value_line,
                                   int16_t& code);
+    // The usual group, read from the masks of the line feeds and CR bytes of
+    // the 32 bytes at pos_: both its line feeds lie there and before the end
+    // of the input, its only CR bytes stand right before them, its code line
+    // is a spelling met before (and no longer than 7 characters), and the
+    // input has no NUL bytes. Any other group is read by read_group_slowly.
+    int16_t read_usual_group(dxf_group& group);
     // The usual group: the code line ends within 8 bytes at `pos`, the value
     // line within kShortGroup, in an input without NUL bytes. False for any
     // other group.
     static constexpr std::size_t kShortGroup = 32;
-    // The usual group read from the line-feed and CR masks of a 64-byte
-    // window kept between calls: the group lies in the window and before the
-    // end of the input, its only CR bytes stand right before its line feeds,
-    // its code line is a spelling met before (and no longer than 7
-    // characters), and the input has no NUL bytes. Delivers it as read_group
-    // does and gives true; false, with nothing changed, for any other group.
-    bool read_usual_group(dxf_group& group);
-    void fill_window(std::size_t pos);
-    // The group of code `code` and the value line `line` (unstripped), ending
-    // at pos_, into the record and the last group.
-    void deliver(dxf_group& group, int16_t code, ValueKind kind, std::string_view line, bool at_frontier);
     int16_t read_group_slowly(dxf_group& group);
+    int16_t read_last_again(dxf_group& group);
+    // The group of code `code` and the value line `line`, ending at pos_, into
+    // the record and the last group; 1.
+    int16_t deliver(dxf_group& group, int16_t code, std::string_view line, bool at_frontier);
+    // The fields of the record just delivered, but for its text, as the last group.
+    void keep_last(ValueKind kind, int16_t code, int32_t int_value, double real_value, uint8_t pending, uint8_t length);
     bool short_group(std::size_t pos, std::string_view& code_line, std::string_view& value_line,
                      std::size_t& after) const;
     // The group code of a code line, clamped to 16 bits; false when the line
@@ -207,8 +208,9 @@ private:
     const char* base_ = nullptr;  // the first byte of the input
     std::size_t size_ = 0;        // length of the input up to its end
     std::size_t pos_ = 0;
-    bool has_cr_ = false;   // CR bytes are dropped from the lines that hold them
-    bool has_nul_ = false;  // a NUL byte ends the text of its line
+    bool has_cr_ = false;        // CR bytes are dropped from the lines that hold them
+    bool has_nul_ = false;       // a NUL byte ends the text of its line
+    std::size_t usual_end_ = 0;  // size_, or 0 when the input has NUL bytes: where the usual groups end
     // Lines without their CR bytes: code line, value line; readable in words.
     char scratch_[2][kMaxLine + kPadding] = {};
     int16_t re_use_last_ = 0;
@@ -221,11 +223,6 @@ private:
     // their code.
     uint64_t skim_keys_[kCodeSpellings] = {};
     int16_t skim_codes_[kCodeSpellings] = {};
-    // The window of read_usual_group: bit k of the masks stands for byte
-    // window_ + k; line feeds at or past the end of the input are not marked.
-    std::size_t window_ = 0;
-    uint64_t window_line_feeds_ = 0;
-    uint64_t window_crs_ = 0;
 
     // Section and table index: the first place where a search from the start
     // for (keyword, name) succeeds, filled by one forward scan that goes only
