@@ -432,12 +432,19 @@ int16_t GroupReader::read_group(dxf_group& group) {
         // A CR byte right before either line feed is dropped; a group with
         // any other CR byte goes the long way. (The byte before the second
         // line feed of an empty value line is the first line feed.)
-        const uint64_t first_bit = line_feeds & (0 - line_feeds);
-        const uint64_t second_bit = second & (0 - second);
-        const uint64_t crs = byte_mask_32(p, '\r') & (second_bit - 1);
-        if ((crs & ~((first_bit | second_bit) >> 1)) != 0) return read_group_slowly(group);
-        code_length -= (crs & (first_bit >> 1)) != 0 ? 1 : 0;
-        value_length -= (crs & (second_bit >> 1)) != 0 ? 1 : 0;
+        const uint64_t group_bits = second ^ (second - 1);  // up to the second line feed
+        const uint64_t crs = byte_mask_32(p, '\r') & group_bits;
+        const uint64_t before_ends = (line_feeds & group_bits) >> 1;
+        if (crs == before_ends) {  // the usual CR LF lines
+            --code_length;         // an empty code line is then no longer than 7 below
+            --value_length;
+        } else if (crs != 0) {
+            if ((crs & ~before_ends) != 0) return read_group_slowly(group);
+            const uint64_t first_bit = line_feeds & (0 - line_feeds);
+            const uint64_t second_bit = second & (0 - second);
+            code_length -= (crs & (first_bit >> 1)) != 0 ? 1 : 0;
+            value_length -= (crs & (second_bit >> 1)) != 0 ? 1 : 0;
+        }
     }
     // An empty code line, or a long one, or a spelling not met before.
     if (code_length - 1 >= 7) return read_group_slowly(group);
@@ -453,13 +460,32 @@ int16_t GroupReader::read_group(dxf_group& group) {
     if (!line.empty() && (line.front() == ' ' || line.back() == ' ')) line = strip(line);
     uint8_t holds = line.empty() ? kNoNumber : kHolds[static_cast<unsigned char>(line.front())];
     if (holds == kUndecided) holds = classify(line);
-    // A number, or a name while no number is pending, with nothing for the
-    // section scan to note: the usual group.
-    const bool usual = (holds == (kIntCertain | kRealCertain) || (holds == kNoNumber && group.pending_ == 0)) &&
-                       !(at_frontier && (code == 0 || expect_name_[0] || expect_name_[1]));
-    if (!usual) return deliver(group, code, line, at_frontier);
-    const uint8_t pending = holds == kNoNumber ? 0 : dxf_group::kIntPending | dxf_group::kRealPending;
-    const ValueKind kind = slot.kind;
+    // A number or a name, with nothing for the section scan to note (a name
+    // group is due, or a code-0 group may be a keyword): the usual group,
+    // which converts nothing now.
+    uint16_t name_due;  // either of expect_name_
+    std::memcpy(&name_due, expect_name_, sizeof name_due);
+    const bool may_note =
+        name_due != 0 ||
+        (code == 0 && (line.size() == kKeywords[kSection].size() || line.size() == kKeywords[kTable].size()));
+    if ((at_frontier && may_note) || (holds != (kIntCertain | kRealCertain) && holds != kNoNumber))
+        return deliver(group, code, line, at_frontier);
+    if (holds == kNoNumber) {
+        if (group.pending_ != 0) return deliver_name(group, code, line, at_frontier);
+        return deliver_short(group, code, slot.kind, line, 0, at_frontier);
+    }
+    return deliver_short(group, code, slot.kind, line, dxf_group::kIntPending | dxf_group::kRealPending, at_frontier);
+}
+
+[[gnu::noinline]] int16_t GroupReader::deliver_name(dxf_group& group, int16_t code, std::string_view line,
+                                                    bool at_frontier) {
+    group.settle_numbers();  // before the text they come from is overwritten
+    return deliver_short(group, code, kind_of_code(code), line, 0, at_frontier);
+}
+
+[[gnu::always_inline]] inline int16_t GroupReader::deliver_short(dxf_group& group, int16_t code, ValueKind kind,
+                                                                 std::string_view line, uint8_t pending,
+                                                                 bool at_frontier) {
     const auto length = static_cast<uint8_t>(line.size());
     group.code = code;
     group.kind = kind;

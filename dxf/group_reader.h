@@ -148,6 +148,12 @@ private:
     // The group of code `code` and the value line `line`, ending at pos_, into
     // the record and the last group; 1.
     int16_t deliver(dxf_group& group, int16_t code, std::string_view line, bool at_frontier);
+    // The usual group of fewer than 32 characters, of a text that is a
+    // number (`pending` is then both) or a name (none; deliver_name settles
+    // the numbers it keeps first), that the section scan need not note.
+    int16_t deliver_short(dxf_group& group, int16_t code, ValueKind kind, std::string_view line, uint8_t pending,
+                          bool at_frontier);
+    int16_t deliver_name(dxf_group& group, int16_t code, std::string_view line, bool at_frontier);
     // The fields of the record just delivered, but for its text, as the last group.
     void keep_last(ValueKind kind, int16_t code, int32_t int_value, double real_value, uint8_t pending, uint8_t length);
     bool short_group(std::size_t pos, std::string_view& code_line, std::string_view& value_line,
