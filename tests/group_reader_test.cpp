@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include <cstdio>
@@ -418,6 +419,127 @@ TEST(GroupReaderLines, CarriageReturnsAndCtrlZReadAsIfRemovedFirst) {
             GroupReader fresh(clean);
             ASSERT_EQ(names.position_file(name), fresh.position_file(name)) << name << testing::PrintToString(raw);
             ASSERT_EQ(groups_of(names), groups_of(fresh)) << name;
+        }
+    }
+}
+
+// Every group, text, kind and number (asked for at random moments) as a
+// plain reading gives it: the input cut at its 0x1A, CR bytes removed, split
+// into lines at the line feeds, each cut at a NUL byte and at 99 characters;
+// the code line read by "%ld" and clamped to 16 bits, the stripped text by
+// "%ld" and "%lf" into the numbers it holds, else the numbers kept. Groups of
+// every length at every alignment, with push-back at random moments.
+TEST(GroupReaderLines, EveryGroupAsAPlainReadingGivesIt) {
+    std::mt19937 rng(2412);
+    const char* const spellings[] = {"0",    "  0",        " 10", "8",  "62",  "  999", "1000",        "       20",
+                                     "1071", "0000000010", "",    "x7", " 7a", "\t5",   "99999999999", "-1"};
+    const char* const values[] = {
+        "1.5",     "-3",  "0",       "0x1A",     " 12 ", "LINE", "",     "   ",  "inf",
+        "nan",     "-.5", "+",       "1e5",      "-",    ".",    "0X",   "\tab", "123456.789012345678",
+        "SECTION", "2",   "  -7.25", "ENTITIES", "a b ", "+0x7", "-0.0", "9e999"};
+    struct Expected {
+        int16_t got;
+        int16_t code;
+        ValueKind kind;
+        std::string text;
+        int32_t int_value;
+        double real_value;
+    };
+    for (int file = 0; file < 1500 && !HasFailure(); ++file) {
+        const bool crlf = rng() % 2 == 0;
+        std::string raw;
+        const int groups = 1 + static_cast<int>(rng() % 40);
+        for (int g = 0; g < groups; ++g) {
+            std::string code = spellings[rng() % std::size(spellings)];
+            if (rng() % 6 != 0) code = spellings[rng() % 6];  // mostly the usual codes
+            std::string value = values[rng() % std::size(values)];
+            if (rng() % 10 == 0) value = std::string(rng() % 130, "ab 5."[rng() % 5]);
+            for (std::string* line : {&code, &value}) {
+                raw += *line;
+                if (crlf || rng() % 20 == 0) raw += '\r';
+                raw += '\n';
+            }
+        }
+        // Now and then a lone CR, a NUL or a 0x1A, and no last line feed.
+        const unsigned oddity = static_cast<unsigned>(rng() % 8);
+        if (oddity < 3) raw.insert(rng() % raw.size(), 1, "\r\0\x1a"[oddity]);
+        if (rng() % 4 == 0) raw.pop_back();
+
+        // The plain reading.
+        std::string clean = raw.substr(0, raw.find('\x1a'));
+        clean.erase(std::remove(clean.begin(), clean.end(), '\r'), clean.end());
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < clean.size();) {
+            std::size_t end = clean.find('\n', at);
+            if (end == std::string::npos) end = clean.size();
+            std::string line = clean.substr(at, end - at);
+            lines.push_back(line.substr(0, std::min(line.find('\0'), std::size_t{99})));
+            at = end + 1;
+        }
+        std::vector<Expected> expected;
+        int16_t last_code = 0;  // a read that fails before a code leaves the code read before
+        int32_t int_value = 0;
+        double real_value = 0.0;
+        for (std::size_t i = 0;; i += 2) {
+            Expected e{0, last_code, ValueKind::none, "", int_value, real_value};
+            if (i >= lines.size()) {
+                expected.push_back(e);
+                break;
+            }
+            long code = 0;
+            if (std::sscanf(lines[i].c_str(), "%ld", &code) != 1) {
+                e.text = lines[i];
+                expected.push_back(e);
+                break;
+            }
+            e.code = static_cast<int16_t>(std::clamp<long>(code, INT16_MIN, INT16_MAX));
+            e.kind = kind_of_code(e.code);
+            last_code = e.code;
+            if (i + 1 >= lines.size()) {
+                expected.push_back(e);
+                break;
+            }
+            e.got = 1;
+            e.text = std::string(strip(lines[i + 1]));
+            long v = 0;
+            if (std::sscanf(e.text.c_str(), "%ld", &v) == 1)
+                int_value = static_cast<int32_t>(std::clamp<long>(v, INT32_MIN, INT32_MAX));
+            double d = 0.0;
+            if (std::sscanf(e.text.c_str(), "%lf", &d) == 1) real_value = d;
+            e.int_value = int_value;
+            e.real_value = real_value;
+            expected.push_back(e);
+        }
+
+        GroupReader reader(raw);
+        dxf_group g;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const Expected& e = expected[i];
+            const int16_t got = reader.read_group(g);
+            ASSERT_EQ(got, e.got) << "group " << i << " of " << testing::PrintToString(raw);
+            EXPECT_EQ(g.code, e.code) << "group " << i;
+            EXPECT_EQ(g.kind, e.kind) << "group " << i;
+            ASSERT_EQ(g.text_view(), e.text) << "group " << i << " of " << testing::PrintToString(raw);
+            EXPECT_EQ(std::strlen(g.text), e.text.size()) << "group " << i;
+            if (got == 1 && rng() % 4 == 0) {
+                // Handed back and read again, into the same or another record.
+                reader.push_back();
+                dxf_group other;
+                other.set_int_value(-5);
+                dxf_group& again = rng() % 2 == 0 ? g : other;
+                ASSERT_EQ(reader.read_group(again), 1);
+                EXPECT_EQ(again.code, e.code);
+                EXPECT_EQ(again.text_view(), e.text);
+                if (&again == &other) {
+                    EXPECT_EQ(other.int_value(), e.int_value) << "group " << i;
+                    EXPECT_EQ(std::bit_cast<uint64_t>(other.real_value()), std::bit_cast<uint64_t>(e.real_value));
+                }
+            }
+            if (rng() % 3 == 0 || i + 1 == expected.size()) {
+                EXPECT_EQ(g.int_value(), e.int_value) << "group " << i << " of " << testing::PrintToString(raw);
+                EXPECT_EQ(std::bit_cast<uint64_t>(g.real_value()), std::bit_cast<uint64_t>(e.real_value))
+                    << "group " << i << " of " << testing::PrintToString(raw);
+            }
         }
     }
 }
