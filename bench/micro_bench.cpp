@@ -59,6 +59,20 @@ void BM_ReadGroups(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadGroups)->Arg(0)->Arg(1);
 
+// The reader alone: codes and texts, no number asked for. Arg 1: CR LF.
+void BM_ReadGroupsOnly(benchmark::State& state) {
+    const std::string text = sample_groups(20000, state.range(0) == 1);
+    for (auto _ : state) {
+        tarnex::GroupReader reader(text);
+        tarnex::dxf_group g;
+        std::size_t sum = 0;
+        while (reader.read_group(g) != 0) sum += static_cast<std::size_t>(g.code) + g.text_view().size();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(static_cast<std::size_t>(state.iterations()) * text.size()));
+}
+BENCHMARK(BM_ReadGroupsOnly)->Arg(0)->Arg(1);
+
 // The block-name skim over a BLOCKS section of blocks of LINE entities, as
 // the run makes it. Arg 1: CR LF line ends.
 void BM_SkimBlocks(benchmark::State& state) {
