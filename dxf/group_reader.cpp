@@ -494,7 +494,9 @@ int16_t GroupReader::read_group(dxf_group& group) {
     group.length_ = length;
     if (at_frontier) scan_pos_ = pos_;
     copy_short_text(last_group_.text, line.data(), line.size());  // from the input: the record's text was just stored
-    keep_last(kind, code, group.int_value_, group.real_value_, pending, length);
+    // With both numbers pending, they come from the text, whatever the fields hold.
+    if (pending != (dxf_group::kIntPending | dxf_group::kRealPending)) keep_last_numbers(group);
+    keep_last(kind, code, pending, length);
     return 1;
 }
 
@@ -565,19 +567,23 @@ int16_t GroupReader::read_group(dxf_group& group) {
         if (code == 0 || expect_name_[0] || expect_name_[1]) note_group(code, line, pos_);
     }
     copy_text(last_group_.text, line.data(), line.size());  // from the input: the record's text was just stored
-    keep_last(group.kind, code, group.int_value_, group.real_value_, pending, group.length_);
+    keep_last_numbers(group);
+    keep_last(group.kind, code, pending, group.length_);
     return 1;
 }
 
-[[gnu::always_inline]] inline void GroupReader::keep_last(ValueKind kind, int16_t code, int32_t int_value,
-                                                          double real_value, uint8_t pending, uint8_t length) {
+[[gnu::always_inline]] inline void GroupReader::keep_last(ValueKind kind, int16_t code, uint8_t pending,
+                                                          uint8_t length) {
     last_group_.kind = kind;
     last_group_.code = code;
-    last_group_.int_value_ = int_value;
-    last_group_.real_value_ = real_value;
     last_group_.pending_ = pending;
     last_group_.length_ = length;
     last_group_end_ = pos_;
+}
+
+[[gnu::always_inline]] inline void GroupReader::keep_last_numbers(const dxf_group& group) {
+    last_group_.int_value_ = group.int_value_;
+    last_group_.real_value_ = group.real_value_;
 }
 
 std::string_view GroupReader::last_value_line() {

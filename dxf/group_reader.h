@@ -154,8 +154,10 @@ private:
     int16_t deliver_short(dxf_group& group, int16_t code, ValueKind kind, std::string_view line, uint8_t pending,
                           bool at_frontier);
     int16_t deliver_name(dxf_group& group, int16_t code, std::string_view line, bool at_frontier);
-    // The fields of the record just delivered, but for its text, as the last group.
-    void keep_last(ValueKind kind, int16_t code, int32_t int_value, double real_value, uint8_t pending, uint8_t length);
+    // The fields of the record just delivered, but for its text and
+    // numbers, as the last group; keep_last_numbers() its numbers.
+    void keep_last(ValueKind kind, int16_t code, uint8_t pending, uint8_t length);
+    void keep_last_numbers(const dxf_group& group);
     bool short_group(std::size_t pos, std::string_view& code_line, std::string_view& value_line,
                      std::size_t& after) const;
     // The group code of a code line, clamped to 16 bits; false when the line
