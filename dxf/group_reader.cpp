@@ -414,7 +414,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
     return 1;
 }
 
-// The fast path makes no call but tail calls: it needs no saved registers.
+// The fast path makes no call but tail calls, so that it saves few registers.
 [[gnu::always_inline]] inline int16_t GroupReader::read_usual_group(dxf_group& group) {
     const std::size_t pos = pos_;
     if (pos >= usual_end_) return read_group_slowly(group);

@@ -139,10 +139,6 @@ private:
     // is a spelling met before (and no longer than 7 characters), and the
     // input has no NUL bytes. Any other group is read by read_group_slowly.
     int16_t read_usual_group(dxf_group& group);
-    // The usual group: the code line ends within 8 bytes at `pos`, the value
-    // line within kShortGroup, in an input without NUL bytes. False for any
-    // other group.
-    static constexpr std::size_t kShortGroup = 32;
     int16_t read_group_slowly(dxf_group& group);
     int16_t read_last_again(dxf_group& group);
     // The group of code `code` and the value line `line`, ending at pos_, into
@@ -158,6 +154,10 @@ private:
     // numbers, as the last group; keep_last_numbers() its numbers.
     void keep_last(ValueKind kind, int16_t code, uint8_t pending, uint8_t length);
     void keep_last_numbers(const dxf_group& group);
+    // The usual group: the code line ends within 8 bytes at `pos`, the value
+    // line within kShortGroup, in an input without NUL bytes. False for any
+    // other group.
+    static constexpr std::size_t kShortGroup = 32;
     bool short_group(std::size_t pos, std::string_view& code_line, std::string_view& value_line,
                      std::size_t& after) const;
     // The group code of a code line, clamped to 16 bits; false when the line
