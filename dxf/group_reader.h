@@ -206,7 +206,9 @@ private:
     // The key of a code line of `length` bytes (at most 7) that begins the
     // word, and its slot in the cache.
     static uint64_t spelling_key(uint64_t word, std::size_t length) {
-        return (word & ((uint64_t{1} << (8 * length)) - 1)) | (uint64_t{length} << 56);
+        static constexpr uint64_t kLowBytes[8] = {0,          0xFF,         0xFFFF,         0xFFFFFF,
+                                                  0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF};
+        return (word & kLowBytes[length]) | (uint64_t{length} << 56);
     }
     CodeSpelling& spelling_slot(uint64_t word, std::size_t length) {
         return code_spellings_[(spelling_key(word, length) * 0x9E3779B97F4A7C15ULL) >> 56];
