@@ -460,15 +460,9 @@ int16_t GroupReader::read_group(dxf_group& group) {
     if (!line.empty() && (line.front() == ' ' || line.back() == ' ')) line = strip(line);
     uint8_t holds = line.empty() ? kNoNumber : kHolds[static_cast<unsigned char>(line.front())];
     if (holds == kUndecided) holds = classify(line);
-    // A number or a name, with nothing for the section scan to note (a name
-    // group is due, or a code-0 group may be a keyword): the usual group,
-    // which converts nothing now.
-    uint16_t name_due;  // either of expect_name_
-    std::memcpy(&name_due, expect_name_, sizeof name_due);
-    const bool may_note =
-        name_due != 0 ||
-        (code == 0 && (line.size() == kKeywords[kSection].size() || line.size() == kKeywords[kTable].size()));
-    if ((at_frontier && may_note) || (holds != (kIntCertain | kRealCertain) && holds != kNoNumber))
+    // A number or a name, with nothing for the section scan to note: the
+    // usual group, which converts nothing now.
+    if ((at_frontier && may_note(code, line)) || (holds != (kIntCertain | kRealCertain) && holds != kNoNumber))
         return deliver(group, code, line, at_frontier);
     if (holds == kNoNumber) {
         if (group.pending_ != 0) return deliver_name(group, code, line, at_frontier);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <span>
 #include <string>
@@ -187,13 +188,17 @@ private:
     // byte (which read_line would drop).
     std::size_t skim_spelling(std::size_t slot, uint64_t key, std::string_view line);
     bool note_group(int16_t code, std::string_view text, std::size_t after) {
-        // The usual group, neither a keyword nor due as a name group, is
-        // told by its code and the length of its text.
-        if (!expect_name_[0] && !expect_name_[1] &&
-            (code != 0 ||
-             (text.size() != std::string_view("SECTION").size() && text.size() != std::string_view("TABLE").size())))
-            return false;
+        if (!may_note(code, text)) return false;
         return note_keyword_or_name(code, text, after);
+    }
+    // False for the usual group, neither a keyword nor due as a name group,
+    // told by its code and the length of its text.
+    bool may_note(int16_t code, std::string_view text) const {
+        uint16_t name_due;  // both of expect_name_ in one load
+        static_assert(sizeof expect_name_ == sizeof name_due);
+        std::memcpy(&name_due, expect_name_, sizeof name_due);
+        return name_due != 0 || (code == 0 && (text.size() == std::string_view("SECTION").size() ||
+                                               text.size() == std::string_view("TABLE").size()));
     }
     bool note_keyword_or_name(int16_t code, std::string_view text, std::size_t after);
 
