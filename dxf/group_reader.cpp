@@ -636,6 +636,27 @@ int16_t GroupReader::skim_until(int16_t wanted, std::string_view& text, std::spa
     }
 }
 
+void GroupReader::pass_before(int16_t wanted) {
+    if (re_use_last_ == 1) return;  // the pushed-back group comes first
+    for (;;) {
+        const bool at_frontier = pos_ == scan_pos_ && !scan_done_;
+        if (!has_nul_ && !expect_name_[0] && !expect_name_[1]) {
+            pos_ = pass_over(pos_, wanted, {});
+            if (at_frontier) scan_pos_ = pos_;
+        }
+        std::size_t after = pos_;
+        std::string_view code_line, line;
+        int16_t code = 0;
+        if (read_group_lines(after, code_line, line, code) != LinesOutcome::kGroup || code == wanted) return;
+        // A group the quick pass leaves to the careful reading: taken here.
+        if (pos_ == scan_pos_ && !scan_done_) {
+            scan_pos_ = after;
+            if (code == 0 || expect_name_[0] || expect_name_[1]) note_group(code, strip(line), after);
+        }
+        pos_ = after;
+    }
+}
+
 std::size_t GroupReader::pass_over(std::size_t pos, int16_t wanted, std::span<const std::string_view> texts) {
     // The usual skims, for code 0 in an input without CR bytes, have a loop of their own.
     if (wanted == 0)

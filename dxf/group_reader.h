@@ -99,6 +99,13 @@ public:
     // passed over too.
     int16_t skim_until(int16_t wanted, std::string_view& text, std::span<const std::string_view> texts = {});
 
+    // Passes over the groups before the next one of code `wanted`, for a
+    // reader that needs neither their texts nor their numbers: the next
+    // read_group then delivers that group as it would after reading them one
+    // by one. Stops before any group that would end the pass (a code line that
+    // is not a number, the end of the input), which read_group then meets.
+    void pass_before(int16_t wanted);
+
     // One-group push-back: the next read_group delivers the last group again.
     void push_back() { re_use_last_ = 1; }
     int16_t re_use_last() const { return re_use_last_; }

@@ -21,8 +21,10 @@ int16_t dxf_part(Conversion& cx, double x_offset, double y_offset, double z_offs
             convert(cx, x_offset, y_offset, z_offset);
         } else if (name == "ENDBLK" || name == "ENDSEC") {
             break;
-        } else if (name != "SEQEND") {
-            cx.status.skipping(name);
+        } else {
+            if (name != "SEQEND") cx.status.skipping(name);
+            // Nothing up to the next entity is used.
+            cx.reader.pass_before(0);
         }
     }
 

@@ -840,6 +840,31 @@ TEST(GroupReaderPositioning, BlockSkimOfLongDrawingsFindsWhatReadingEveryGroupFi
                 if (g.code == wanted) expected.emplace_back(g.text);
             ASSERT_EQ(got, expected) << wanted;
         }
+        // Passing over what follows a code-0 group, as the entity loop does
+        // for entities it skips: the same code-0 groups come next, whole, and
+        // the sections after them stand where a search from the start finds them.
+        {
+            GroupReader passed(raw), read(raw);
+            Strings got, expected;
+            dxf_group g;
+            for (int k = 0; passed.read_group(g) == 1; ++k) {
+                if (g.code != 0) continue;
+                got.emplace_back(g.text);
+                if (k % 3 == 2) {
+                    passed.push_back();  // a pushed-back group is not passed over
+                    passed.pass_before(0);
+                    ASSERT_EQ(passed.read_group(g), 1);
+                    ASSERT_EQ(g.text_view(), got.back());
+                }
+                passed.pass_before(0);
+            }
+            got.emplace_back(std::string("end: ") + g.text);
+            while (read.read_group(g) == 1)
+                if (g.code == 0) expected.emplace_back(g.text);
+            expected.emplace_back(std::string("end: ") + g.text);
+            ASSERT_EQ(got, expected);
+            expect_positions_as_from_the_start(passed, raw);
+        }
     }
 }
 
