@@ -186,6 +186,59 @@ std::string_view strip(std::string_view text) {
     return text;
 }
 
+namespace {
+
+// Where the input ends (its first 0x1A byte, or its last byte) and whether CR
+// and NUL bytes occur before that.
+struct InputMarks {
+    std::size_t size = 0;
+    bool has_cr = false;
+    bool has_nul = false;
+};
+
+#if defined(__SSE2__)
+// True when the 64 bytes at `p` hold a 0x1A or NUL byte, or a CR byte unless one is known already.
+inline bool block_has_marks(const char* p, bool cr_known) {
+    const __m128i eof = _mm_set1_epi8('\x1a');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i nul = _mm_setzero_si128();
+    __m128i any = nul;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        any = _mm_or_si128(any, _mm_or_si128(_mm_cmpeq_epi8(bytes, eof), _mm_cmpeq_epi8(bytes, nul)));
+        if (!cr_known) any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, cr));
+    }
+    return _mm_movemask_epi8(any) != 0;
+}
+#endif
+
+// One pass over the input, 64 bytes a step: only a block that holds one of
+// the bytes looked for is gone through byte by byte.
+InputMarks find_marks(const char* base, std::size_t size) {
+    InputMarks marks{size, false, false};
+    std::size_t at = 0;
+    while (at < size) {
+#if defined(__SSE2__)
+        if (size - at >= 64 && !block_has_marks(base + at, marks.has_cr)) {
+            at += 64;
+            continue;
+        }
+#endif
+        for (const std::size_t end = std::min(size, at + 64); at < end; ++at) {
+            const char c = base[at];
+            if (c == '\x1a') {
+                marks.size = at;
+                return marks;
+            }
+            marks.has_cr = marks.has_cr || c == '\r';
+            marks.has_nul = marks.has_nul || c == '\0';
+        }
+    }
+    return marks;
+}
+
+}  // namespace
+
 GroupReader::GroupReader(std::string raw) : GroupReader(InputData(std::move(raw))) {}
 
 GroupReader::GroupReader(InputData input) : input_(std::move(input)) {
@@ -193,10 +246,10 @@ GroupReader::GroupReader(InputData input) : input_(std::move(input)) {
     // itself is left as it is: the line scanner drops the CR bytes.
     const std::string_view bytes = input_.bytes();
     base_ = bytes.data();
-    const void* eof = std::memchr(base_, '\x1a', bytes.size());
-    size_ = eof ? static_cast<std::size_t>(static_cast<const char*>(eof) - base_) : bytes.size();
-    has_cr_ = std::memchr(base_, '\r', size_) != nullptr;
-    has_nul_ = std::memchr(base_, '\0', size_) != nullptr;
+    const InputMarks marks = find_marks(base_, bytes.size());
+    size_ = marks.size;
+    has_cr_ = marks.has_cr;
+    has_nul_ = marks.has_nul;
     usual_end_ = has_nul_ ? 0 : size_;
 }
 

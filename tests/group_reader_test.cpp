@@ -308,6 +308,30 @@ TEST(GroupReaderLines, CtrlZEndsEveryPassAndCarriageReturnsVanish) {
     EXPECT_EQ(rest_of_pass(inside), (Strings{"0|LI"}));
 }
 
+// The input is searched for its end and its CR and NUL bytes in blocks of 64
+// bytes: the first 0x1A ends it wherever it falls, with CR and NUL bytes
+// before it, after it or in the same block, and the groups before it read
+// as they do without the bytes after it.
+TEST(GroupReaderLines, CtrlZEndsTheInputWhereverItFallsInABlock) {
+    std::string groups;
+    while (groups.size() < 340) groups += " 10\n1.5\n  0\nLINE\n";
+    for (std::size_t at = 0; at < 260; ++at) {
+        for (const std::string& extra : {std::string(), std::string("\r"), std::string(1, '\0')}) {
+            for (bool before : {false, true}) {
+                std::string raw = groups;
+                raw.insert(at, 1, '\x1a');
+                const std::size_t where = before ? at / 2 : at + 1 + at % 70;
+                raw.insert(where, extra);
+                const std::size_t end = before ? at + extra.size() : at;
+                SCOPED_TRACE(testing::PrintToString(raw.substr(0, end + 1)));
+                GroupReader reader(raw), cut(raw.substr(0, end));
+                EXPECT_EQ(reader.data(), std::string_view(raw).substr(0, end));
+                EXPECT_EQ(rest_of_pass(reader), rest_of_pass(cut));
+            }
+        }
+    }
+}
+
 TEST(GroupReaderLines, GroupsOfEveryLengthReadAlikeAnywhereInTheInput) {
     // Short and long code and value lines, groups that straddle word
     // boundaries and the end of the input, with and without a last line feed:
