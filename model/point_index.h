@@ -65,7 +65,7 @@ public:
             const Slot& slot = slots_[s];
             if (slot.head == 0) {
                 // No cell of this tag: a point with usual coordinates is new.
-                if (unusual(bx) | unusual(by) | unusual(bz)) return {0, -1, 0};
+                if (unusual(bx) || unusual(by) || unusual(bz)) return {0, -1, 0};
                 return {0, static_cast<int32_t>(s), tag};
             }
             if (slot.tag != tag) continue;
