@@ -115,18 +115,18 @@ constexpr uint64_t kCarriageReturns = 0x0D0D0D0D0D0D0D0DULL;
 // The low n bytes of a word, n from 1 to 8.
 inline uint64_t low_bytes(std::size_t n) { return ~uint64_t{0} >> (64 - 8 * n); }
 
-// Bit k set where p[k] is a line feed, k from 0 to 63.
-inline uint64_t line_feed_mask(const char* p) {
+// Bit k set where p[k] equals `c`, k from 0 to 63.
+inline uint64_t byte_mask_64(const char* p, char c) {
     uint64_t mask = 0;
 #if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i pattern = _mm_set1_epi8(c);
     for (int k = 0; k < 4; ++k) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const auto bits = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        const auto bits = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern)));
         mask |= uint64_t{bits} << (16 * k);
     }
 #else
-    for (int k = 0; k < 64; ++k) mask |= uint64_t{p[k] == '\n'} << k;
+    for (int k = 0; k < 64; ++k) mask |= uint64_t{p[k] == c} << k;
 #endif
     return mask;
 }
@@ -738,11 +738,16 @@ std::size_t GroupReader::pass_over_groups(std::size_t pos, int16_t wanted, std::
         stop_lengths |= length_bit(one.size());
         stop_firsts |= first_bit(one);
     }
-    auto passes = [&](int16_t code, const char* value, std::size_t n) {
+    // `clean`: the value line ends in CR LF and holds no other CR byte.
+    auto passes = [&](int16_t code, const char* value, std::size_t n, bool clean) {
         if (code != wanted || texts.empty()) return false;
         if constexpr (kHasCr) {
-            if (n > 0 && value[n - 1] == '\r') --n;
-            if (std::memchr(value, '\r', n) != nullptr) return false;
+            if (clean) {
+                --n;
+            } else {
+                if (n > 0 && value[n - 1] == '\r') --n;
+                if (std::memchr(value, '\r', n) != nullptr) return false;
+            }
         }
         if (n > kMaxLine) return false;
         const std::string_view t = strip(std::string_view(value, n));
@@ -756,18 +761,24 @@ std::size_t GroupReader::pass_over_groups(std::size_t pos, int16_t wanted, std::
     // feed whatever else it holds), from a window of the 64 bytes at `window`:
     // `mask` holds its line feeds from `at` on, none at or after the end of
     // the input. A group that the window does not hold whole begins the next
-    // one; a group longer than a window is left to the reader.
+    // one; a group longer than a window is left to the reader. With CR bytes,
+    // `clean` tells a window whose every line ends in CR LF and holds no other
+    // CR byte: its lines need no look at their bytes for CR.
     const char* at = base + pos;  // the group's first byte
     const char* const end = base + size_;
     const char* window = at;
     uint64_t mask = 0;
+    bool clean = false;
     for (;;) {
         uint64_t rest = mask & (mask - 1);  // the line feeds after the code line's
         if (rest == 0) {
             if (at >= end) break;
             window = at;
-            mask = line_feed_mask(at);
-            if (const auto left = static_cast<std::size_t>(end - at); left < 64) mask &= (uint64_t{1} << left) - 1;
+            mask = byte_mask_64(at, '\n');
+            uint64_t in_input = ~uint64_t{0};
+            if (const auto left = static_cast<std::size_t>(end - at); left < 64) in_input = (uint64_t{1} << left) - 1;
+            mask &= in_input;
+            if constexpr (kHasCr) clean = ((byte_mask_64(at, '\r') << 1 ^ mask) & in_input) == 0;
             rest = mask & (mask - 1);
             if (rest == 0) break;
         }
@@ -779,8 +790,12 @@ std::size_t GroupReader::pass_over_groups(std::size_t pos, int16_t wanted, std::
         // spelling that skim_spelling enters, and takes the long way.
         auto length = static_cast<std::size_t>(code_end - at);
         if constexpr (kHasCr) {
-            if (length == 0) break;
-            length -= at[length - 1] == '\r' ? 1 : 0;
+            if (clean) [[likely]] {
+                --length;  // the CR byte before its line feed, never at the window's first byte
+            } else {
+                if (length == 0) break;
+                length -= at[length - 1] == '\r' ? 1 : 0;
+            }
         }
         uint64_t word;
         std::memcpy(&word, at, sizeof word);
@@ -796,7 +811,7 @@ std::size_t GroupReader::pass_over_groups(std::size_t pos, int16_t wanted, std::
         }
         const int16_t code = skim_codes_[slot];
         if (code == 0 || (!kWantedZero && code == wanted)) [[unlikely]] {
-            if (!passes(code, code_end + 1, static_cast<std::size_t>(value_end - code_end - 1))) break;
+            if (!passes(code, code_end + 1, static_cast<std::size_t>(value_end - code_end - 1), clean)) break;
         }
         at = value_end + 1;
     }

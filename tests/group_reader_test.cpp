@@ -808,9 +808,9 @@ Strings block_names_by_skimming(GroupReader& reader) {
 // start finds them.
 TEST(GroupReaderPositioning, BlockSkimOfLongDrawingsFindsWhatReadingEveryGroupFinds) {
     std::mt19937 rng(4711);
-    const char* const codes[] = {"0",    "  0",   " 0",        "000",   "-0",   "+0",  "0x1", "\t0",
-                                 "8",    "  8",   "10",        " 10",   "62",   "2",   "  2", "002",
-                                 "1000", "  999", "       10", "10abc", "2\r0", "0\r1"};
+    const char* const codes[] = {"0",    "  0",   " 0",        "000",   "-0",   "+0",   "0x1", "\t0",
+                                 "8",    "  8",   "10",        " 10",   "62",   "2",    "  2", "002",
+                                 "1000", "  999", "       10", "10abc", "2\r0", "0\r1", ""};
     const char* const values[] = {"BLOCK", "  BLOCK  ", "BLOCK\t", "ENDSEC", "SECTION", "TABLE",  "BLOCKS", "ENTITIES",
                                   "LAYER", "LINE",      "3DFACE",  "1.5",    "",        "ENDBLK", "B1",     "B2"};
     auto pick = [&](auto& table) { return std::string(table[rng() % std::size(table)]); };
