@@ -800,11 +800,10 @@ std::size_t GroupReader::pass_over_groups(std::size_t pos, int16_t wanted, std::
         uint64_t word;
         std::memcpy(&word, at, sizeof word);
         if (length - 1 >= 7) break;
-        // Its bytes moved to the top of the word: no code line holds a NUL
-        // byte here, so the bytes alone tell every spelling from the others.
-        // They are hashed from the bottom, where a product mixes them.
-        const uint64_t key = word << ((0 - 8 * length) & 63);
-        std::size_t slot = (__builtin_bswap64(key) * 0x9E3779B97F4A7C15ULL) >> 56;
+        // The key and slot of code_of's cache: the length comes from the
+        // masks, not from the bytes, so only the word's load precedes them.
+        const uint64_t key = spelling_key(word, length);
+        std::size_t slot = spelling_hash(key);
         if (skim_keys_[slot] != key) [[unlikely]] {
             slot = skim_spelling(slot, key, std::string_view(at, length));
             if (slot == kCodeSpellings) break;

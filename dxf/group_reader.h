@@ -222,8 +222,9 @@ private:
                                                   0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF};
         return (word & kLowBytes[length]) | (uint64_t{length} << 56);
     }
+    static std::size_t spelling_hash(uint64_t key) { return (key * 0x9E3779B97F4A7C15ULL) >> 56; }
     CodeSpelling& spelling_slot(uint64_t word, std::size_t length) {
-        return code_spellings_[(spelling_key(word, length) * 0x9E3779B97F4A7C15ULL) >> 56];
+        return code_spellings_[spelling_hash(spelling_key(word, length))];
     }
 
     InputData input_;
@@ -240,9 +241,8 @@ private:
     std::size_t last_group_end_ = 0;  // just past the last group's value line and its line feed
     std::string whole_value_;         // the last value line without its CR bytes
     CodeSpelling code_spellings_[kCodeSpellings];
-    // The code lines pass_over has met, by a hash of their key: the line's
-    // bytes at the top of the word (0 for none: no such line is empty), and
-    // their code.
+    // The code lines pass_over has met, by the hash of their spelling key
+    // (0 for none: every key holds its line's length), and their code.
     uint64_t skim_keys_[kCodeSpellings] = {};
     int16_t skim_codes_[kCodeSpellings] = {};
 
