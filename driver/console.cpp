@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,37 @@ int write_all(std::FILE* stream, std::string_view data) {
     bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), stream) == data.size();
     ok = std::fflush(stream) == 0 && ok;
     return ok ? 0 : (errno != 0 ? errno : EIO);
+}
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+std::uint64_t load_word(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// The number of printable ASCII characters (' ' to '~') that `bytes` starts
+// with, eight at a time. When no byte has its high bit set, no per-byte sum
+// carries into its neighbour: adding 0x60 sets the high bit of every byte from
+// ' ' up, adding 1 that of DEL alone.
+std::size_t printable_run(std::string_view bytes, std::size_t from) {
+    std::size_t i = from;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        const std::uint64_t w = load_word(bytes.data() + i);
+        if (((w | ~(w + 0x60 * kEachByte) | (w + kEachByte)) & kHighBits) != 0) break;
+    }
+    while (i < bytes.size() && bytes[i] >= ' ' && bytes[i] <= '~') ++i;
+    return i - from;
+}
+
+// The number of backspaces that `bytes` starts with, eight at a time.
+std::size_t backspace_run(std::string_view bytes, std::size_t from) {
+    std::size_t i = from;
+    while (i + 8 <= bytes.size() && load_word(bytes.data() + i) == '\b' * kEachByte) i += 8;
+    while (i < bytes.size() && bytes[i] == '\b') ++i;
+    return i - from;
 }
 
 }  // namespace
@@ -55,9 +87,7 @@ void TerminalFilter::write(std::string_view bytes, std::string& out) {
         }
         const char c = bytes[i];
         if (c >= ' ' && c <= '~') {
-            std::size_t j = i + 1;
-            while (j < bytes.size() && bytes[j] >= ' ' && bytes[j] <= '~') ++j;
-            const std::size_t n = j - i;
+            const std::size_t n = printable_run(bytes, i);
             if (cursor_ + n > kMaxColumns) {
                 settle(out);
                 passing_ = true;
@@ -66,10 +96,11 @@ void TerminalFilter::write(std::string_view bytes, std::string& out) {
             if (row_.size() < cursor_ + n) row_.resize(cursor_ + n);
             std::memcpy(row_.data() + cursor_, bytes.data() + i, n);
             cursor_ += n;
-            i = j;
+            i += n;
         } else if (c == '\b') {
-            if (cursor_ > 0) --cursor_;  // a terminal does not move back past the first column
-            ++i;
+            const std::size_t n = backspace_run(bytes, i);
+            cursor_ = cursor_ > n ? cursor_ - n : 0;  // a terminal does not move back past the first column
+            i += n;
         } else if (c == '\n') {
             settle(out);
             out += '\n';

@@ -3,6 +3,7 @@
 // the closing list of skipped entity types.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -341,6 +342,42 @@ TEST(TerminalFilter, HandsOnWhatChangedSinceTheLastSettle) {
                 filter.write(w, out);
         }
         EXPECT_EQ(out, c.filtered);
+    }
+}
+
+// Runs of printable characters and of backspaces are taken several bytes at a
+// time: a run must end exactly at the first other byte, wherever it falls.
+TEST(TerminalFilter, RunsEndAtTheFirstOtherByteAtEveryPosition) {
+    const std::string row = " !09AZaz~ the status line, Part,Line,Circle";  // ' ' and '~' are printable
+    const std::string odd = std::string("\x7f\x1f\x80\xc3\xff\t\r", 7) + std::string(1, '\0');
+    for (std::size_t p = 0; p < row.size(); ++p) {
+        for (char c : odd) {
+            SCOPED_TRACE("other byte " + std::to_string(static_cast<unsigned char>(c)) + " at column " +
+                         std::to_string(p));
+            // The same text written again over itself, up to the other byte:
+            // only the cursor moves, then the rest of the line, backspaces
+            // included, goes on unchanged.
+            std::string rewritten = row;
+            rewritten[p] = c;
+            TerminalFilter filter;
+            std::string out;
+            filter.write(row, out);
+            filter.settle(out);
+            filter.write(std::string(row.size(), '\b') + rewritten + "\b\b\bxyz", out);
+            filter.settle(out);
+            EXPECT_EQ(out, row + std::string(row.size() - p, '\b') + rewritten.substr(p) + "\b\b\bxyz");
+        }
+    }
+    for (std::size_t k = 0; k <= row.size() + 9; ++k) {
+        SCOPED_TRACE(std::to_string(k) + " backspaces");
+        const std::size_t back = std::min(k, row.size());
+        TerminalFilter filter;
+        std::string out;
+        filter.write(row, out);
+        filter.settle(out);
+        filter.write(std::string(k, '\b') + "#", out);
+        filter.settle(out);
+        EXPECT_EQ(out, row + std::string(back, '\b') + "#");
     }
 }
 
