@@ -426,22 +426,36 @@ std::string_view GroupReader::drop_cr(const char* begin, std::size_t length, cha
     return read_line(pos, value_line, scratch_[1]) ? LinesOutcome::kGroup : LinesOutcome::kNoValue;
 }
 
-// Copies a text of n characters (at most 99) and terminates it. Texts of
-// fewer than 32 characters, the usual kind, are moved as one block of 32
-// bytes: the source always has that many readable bytes (a record's text
-// field, a scratch line, or the input with its slack).
-[[gnu::always_inline]] inline void copy_text(char* to, const char* from, std::size_t n) {
-    if (n < 32)
-        std::memcpy(to, from, 32);
-    else
-        std::memcpy(to, from, n);
-    to[n] = '\0';
-}
-
-// The same for a text of fewer than 32 characters.
+// Copies a text of fewer than 32 characters as one block of 32 bytes (the
+// source always has that many readable bytes: a record's text field, a
+// scratch line, or the input with its slack) and terminates it. The
+// terminator and the bytes after it are zeros within the same two 16-byte
+// stores as the text: a number's conversion loads the text again in words
+// right after, and a word that took bytes from two stores would wait for
+// both to reach memory.
 [[gnu::always_inline]] inline void copy_short_text(char* to, const char* from, std::size_t n) {
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(n));
+    const __m128i low_index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i high_index = _mm_add_epi8(low_index, _mm_set1_epi8(16));
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_and_si128(low, _mm_cmplt_epi8(low_index, limit)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), _mm_and_si128(high, _mm_cmplt_epi8(high_index, limit)));
+#else
     std::memcpy(to, from, 32);
     to[n] = '\0';
+#endif
+}
+
+// Copies a text of n characters (at most 99) and terminates it.
+[[gnu::always_inline]] inline void copy_text(char* to, const char* from, std::size_t n) {
+    if (n < 32) {
+        copy_short_text(to, from, n);
+    } else {
+        std::memcpy(to, from, n);
+        to[n] = '\0';
+    }
 }
 
 // Copies a group field by field: a copy of the whole record right after its
