@@ -458,9 +458,10 @@ TEST(GroupReaderLines, EveryGroupAsAPlainReadingGivesIt) {
     const char* const spellings[] = {"0",    "  0",        " 10", "8",  "62",  "  999", "1000",        "       20",
                                      "1071", "0000000010", "",    "x7", " 7a", "\t5",   "99999999999", "-1"};
     const char* const values[] = {
-        "1.5",     "-3",  "0",       "0x1A",     " 12 ", "LINE", "",     "   ",  "inf",
-        "nan",     "-.5", "+",       "1e5",      "-",    ".",    "0X",   "\tab", "123456.789012345678",
-        "SECTION", "2",   "  -7.25", "ENTITIES", "a b ", "+0x7", "-0.0", "9e999"};
+        "1.5",      "-3",  "0",       "0x1A",     " 12 ", "LINE", "",     "   ",   "inf",
+        "nan",      "-.5", "+",       "1e5",      "-",    ".",    "0X",   "\tab",  "123456.789012345678",
+        "SECTION",  "2",   "  -7.25", "ENTITIES", "a b ", "+0x7", "-0.0", "9e999", "400075.912640077",
+        "-56.00695"};
     struct Expected {
         int16_t got;
         int16_t code;
