@@ -186,14 +186,14 @@ private:
     int16_t position(int keyword, std::string_view name);
     int16_t position_by_reading(int keyword, std::string_view name);
     bool scan_for(int keyword, std::string_view name);
-    // Takes one group, ending at `after`, through the search for sections and
-    // tables; true when it recorded a name.
     // The slot of the code-line spelling `key` (of `line`) that is not at its
     // home `slot`: one of the next few, or, for a spelling not met before,
     // the first empty one of them (else the home) with the line's code
     // entered. kCodeSpellings when the line is not a number or holds a CR
     // byte (which read_line would drop).
     std::size_t skim_spelling(std::size_t slot, uint64_t key, std::string_view line);
+    // Takes one group, ending at `after`, through the search for sections and
+    // tables; true when it recorded a name.
     bool note_group(int16_t code, std::string_view text, std::size_t after) {
         if (!may_note(code, text)) return false;
         return note_keyword_or_name(code, text, after);
