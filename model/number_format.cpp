@@ -227,11 +227,6 @@ char* put_int16(char* p, int16_t value, int width) {
     return p + length;
 }
 
-void append_int(std::string& out, int64_t value, int width) {
-    char field[kMaxField];
-    out.append(field, static_cast<std::size_t>(put_int(field, value, width) - field));
-}
-
 namespace {
 
 // "%20.6E" of the values the rounded path leaves: the exact path, or the

@@ -7,13 +7,13 @@
 
 namespace tarnex {
 
-// "%<width>d" / "%<width>ld": right-aligned in at least `width` characters.
-void append_int(std::string& out, int64_t value, int width);
 // "%20.6lE"
 void append_e20_6(std::string& out, double value);
 
-// The same fields written at `p`, which must have room for kMaxField
-// characters; they return the end of what they wrote. `width` is at most 24.
+// The fields written at `p`, which must have room for kMaxField characters;
+// they return the end of what they wrote. put_int is "%<width>ld"
+// (right-aligned in at least `width` characters, `width` at most 24),
+// put_e20_6 is "%20.6lE".
 inline constexpr int kMaxField = 32;
 char* put_int(char* p, int64_t value, int width);
 char* put_e20_6(char* p, double value);

@@ -192,8 +192,8 @@ TEST(NumberFormat, IntegersMatchPrintf) {
                               -1000000000000LL};
     for (int width : {1, 3, 6, 7, 10, 24}) {
         for (int64_t v : values) {
-            std::string s;
-            append_int(s, v, width);
+            char field[64];
+            const std::string s(field, put_int(field, v, width));
             char expected[64];
             std::snprintf(expected, sizeof expected, "%*ld", width, static_cast<long>(v));
             EXPECT_EQ(s, expected) << v << " width " << width;
