@@ -16,6 +16,8 @@ namespace {
 using tx3::is_blank;
 using tx3::kCircle;
 using tx3::kCurves;
+using tx3::kEndLine;
+using tx3::kHeaderStart;
 using tx3::Kind;
 using tx3::kKeyword;
 using tx3::kKinds;
@@ -26,6 +28,7 @@ using tx3::kPoints;
 using tx3::kSubfil;
 using tx3::kSubpar;
 using tx3::rtrim;
+using tx3::starts_with;
 using tx3::to_long;
 using tx3::to_real;
 using tx3::tokens;
@@ -34,16 +37,12 @@ constexpr std::size_t kMaxFaultsPerFile = 50;
 constexpr long kHighestSymbol = 59;  // text symbols are 1..10 and 34..59
 
 const std::string kEmptyName(8, ' ');
-const std::string kEndLine = "**** END        0";
 const std::string kCurveEndLine = "      0";
-const std::string kHeaderStart = "Part name=\"";
 
 constexpr std::size_t kSectionHeaderLength = 17;
 
 // ---------------------------------------------------------------------------
 // Small text helpers.
-
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 bool ends_with(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -210,11 +209,11 @@ private:
         }
         if (i < lines.size() && starts_with(lines[i].text, "**** END")) {
             if (lines[i].text != kEndLine) {
-                fault(lines[i].number, "malformed end line; expected \"" + kEndLine + "\"");
+                fault(lines[i].number, "malformed end line; expected \"" + std::string(kEndLine) + "\"");
             }
             ++i;
         } else {
-            fault(header.number, "part " + quoted(part.name) + " is not ended by \"" + kEndLine + "\"");
+            fault(header.number, "part " + quoted(part.name) + " is not ended by \"" + std::string(kEndLine) + "\"");
         }
 
         if (body.empty()) {

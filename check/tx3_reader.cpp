@@ -9,15 +9,6 @@ namespace tx3 {
 
 const char* const kKeyword[kKinds] = {"POINTS", "SUBFIL", "SUBPAR", "LINES", "CIRCLE", "PLANES", "CURVES"};
 
-namespace {
-
-constexpr std::string_view kEndLine = "**** END        0";
-constexpr std::string_view kHeaderStart = "Part name=\"";
-
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Text primitives.
 

@@ -18,6 +18,10 @@ constexpr int kPartsPerFile = 96;
 constexpr long kSubPartCodeLow = 3;  // low 16 bits of the third reference value
 constexpr long kReferenceTag = 257;  // last value of a reference line
 
+// The first line of a part (its name and a closing quote follow) and its last line.
+inline constexpr std::string_view kHeaderStart = "Part name=\"";
+inline constexpr std::string_view kEndLine = "**** END        0";
+
 // The sections of a non-empty part, in their required order.
 enum Kind { kPoints, kSubfil, kSubpar, kLines, kCircle, kPlanes, kCurves, kKinds };
 extern const char* const kKeyword[kKinds];
@@ -31,6 +35,8 @@ struct TextLine {
     bool has_cr;            // a carriage return stood before the line feed (or at the very end)
     bool has_lf;            // false only for a last line without a line feed
 };
+
+inline bool starts_with(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 
 // Splits at line feeds; views point into `bytes`.
 std::vector<TextLine> split_lines(std::string_view bytes);
