@@ -190,4 +190,8 @@ void ProcessConsole::flush() {
     if (!pending_.empty() || terminal_) deliver_err();
 }
 
+void ProcessConsole::flush_terminal() {
+    if (terminal_) deliver_err();
+}
+
 }  // namespace tarnex

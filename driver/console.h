@@ -21,6 +21,11 @@ public:
     virtual void out(std::string_view text) = 0;
     // Delivers everything written so far.
     virtual void flush() = 0;
+    // A point where a terminal is brought up to date (the end of a part):
+    // delivers everything written so far when the error stream is a
+    // terminal. A file or a pipe takes the same bytes at the next delivery,
+    // in fewer and larger writes.
+    virtual void flush_terminal() { flush(); }
     // Delivers the standard output text written so far. False, with the
     // system's reason, when any of it could not be written.
     virtual bool out_delivered(std::string& reason) = 0;
@@ -64,6 +69,7 @@ public:
     void err(std::string_view text) override;
     void out(std::string_view text) override;
     void flush() override;
+    void flush_terminal() override;
     bool out_delivered(std::string& reason) override;
 
 private:

@@ -39,6 +39,7 @@ private:
 namespace {
 
 constexpr std::size_t kOutputBuffer = 1 << 20;
+constexpr std::size_t kDirectWrite = 1 << 16;  // a write this large is not worth a copy into the buffer
 constexpr int kCleaningSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // The one thing a signal handler can reach: the temporary files to remove.
@@ -106,12 +107,12 @@ public:
         if (file_ != nullptr) std::fclose(file_);
     }
 
-    // Writes of the buffer's size or more go to the file without a copy.
+    // Writes of kDirectWrite bytes or more go to the file without a copy.
     void write(std::string_view data) override {
         if (failed_ || file_ == nullptr) return;
-        if (buffer_.size() + data.size() > kOutputBuffer) {
+        if (buffer_.size() + data.size() > kOutputBuffer || data.size() >= kDirectWrite) {
             drain();
-            if (data.size() >= kOutputBuffer) {
+            if (data.size() >= kDirectWrite) {
                 put(data);
                 return;
             }

@@ -2,13 +2,29 @@
 // taken relative to the block's base point, 96 parts to a file.
 #include "model/block_parts.h"
 
-#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "driver/fatal_error.h"
 #include "model/entity_loop.h"
 
 namespace tarnex {
+
+namespace {
+
+// The part's first line: the name up to a NUL byte, cut or padded with
+// blanks to 8 characters, as "%-8.8s" writes it.
+std::string part_header(const std::string& name) {
+    std::string_view shown(name.c_str());
+    shown = shown.substr(0, 8);
+    std::string header = "Part name=\"";
+    header.append(shown);
+    header.append(8 - shown.size(), ' ');
+    header.append("\"\r\n");
+    return header;
+}
+
+}  // namespace
 
 void dxf_blocks(Conversion& cx) {
     dxf_group g;
@@ -71,9 +87,7 @@ int16_t create_block(Conversion& cx) {
         out.part_count = 0;
     }
 
-    char header[32];
-    std::snprintf(header, sizeof header, "Part name=\"%-8.8s\"\r\n", name.c_str());
-    out.write(header);
+    out.write(part_header(name));
     if (ended_by_group) cx.reader.push_back();
     dxf_part(cx, -bx, -by, -bz);
     out.part_count = static_cast<int16_t>(out.part_count + 1);

@@ -32,7 +32,7 @@ int16_t dxf_part(Conversion& cx, double x_offset, double y_offset, double z_offs
     cx.output.hand_on_full_batch();
     cx.output.throw_if_failed();
     m.reset();
-    cx.status.console().flush();
+    cx.status.console().flush_terminal();
     return 1;
 }
 

@@ -237,6 +237,15 @@ TEST(BlockParts, PartNameIsTheFirstEightCharacters) {
     EXPECT_NE(r.err.find("Block,ABCDEFGHI,Part"), std::string::npos) << r.err;
 }
 
+TEST(BlockParts, PartNameEndsAtANulByte) {
+    // Comments first: a NUL byte within the first 4 KiB marks a file that is no ASCII drawing.
+    Groups blocks(600, {999, "comment"});
+    blocks.insert(blocks.end(), {{0, "BLOCK"}, {2, std::string("AB\0CD", 5)}, {0, "ENDBLK"}});
+    RunResult r = convert(drawing({}, blocks, {}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(part_lines(r.files.at("IN.TX3"), 1).at(0), "Part name=\"AB      \"");
+}
+
 TEST(BlockParts, InputEndingInsideABlock) {
     // Ended after the name: the part holds what was read (the cut-off LINE is not stored).
     RunResult cut = convert(dxf_from_groups({{0, "SECTION"},
