@@ -44,15 +44,6 @@ constexpr const char* kFurtherModifiers =
     "\t--help\t\t(alone) writes this text to the standard output\n"
     "\t--version\t(alone) writes the version of tarnex\n";
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Upper-cases and cuts a name at its first ".".
-std::string base_name(std::string name) {
-    if (auto dot = name.find('.'); dot != std::string::npos) name.resize(dot);
-    for (char& c : name) c = upper(c);
-    return name;
-}
-
 // The length of a name's folder part: up to and including its last "/".
 std::size_t folder_length(const std::string& name) {
     const std::size_t slash = name.rfind('/');

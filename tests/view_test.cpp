@@ -275,6 +275,15 @@ TEST(Tx3Info, DrawingCountsByTypeAndWhatIsConverted) {
                             "\"converted\": true}"),
               std::string::npos);
     EXPECT_NE(font.out.find("\"entities\": {\"total\": 6, \"converted\": 5, \"share\": 0.8333}"), std::string::npos);
+    // The symbol file's name counts as tarnex takes it: up to its first ".".
+    for (const auto& [name, text_converted] : {std::pair{"font.dt3", true}, {".FONT", false}}) {
+        ToolResult r = run_tool(view::tx3info, files, {"IN.TX3", "--dxf", "IN.DXF", "--", "-s", name});
+        EXPECT_NE(r.out.find(text_converted ? "TEXT           1       0            2  yes\n"
+                                            : "TEXT           1       0            2  no\n"),
+                  std::string::npos)
+            << name << "\n"
+            << r.out;
+    }
 
     ToolResult unreadable = run_tool(view::tx3info, files, {"IN.TX3", "--dxf", "NONE.DXF"});
     EXPECT_EQ(unreadable.status, 1);

@@ -156,7 +156,7 @@ std::optional<std::string> count_drawing(FileSystem& fs, const std::string& name
     RunSettings settings;
     for (std::size_t i = 0; i < modifiers.size(); ++i) {
         if (modifiers[i] == "--extended") settings.extended = true;
-        if (modifiers[i] == "-s" && i + 1 < modifiers.size()) settings.symbol_file = modifiers[++i];
+        if (modifiers[i] == "-s" && i + 1 < modifiers.size()) settings.symbol_file = base_name(modifiers[++i]);
         if (modifiers[i] == "-t") ++i;
     }
     // The vertices and the end of a polyline are read by its converter.
