@@ -262,6 +262,19 @@ char* put_e20_6(char* p, double value) {
     return put_other_e20_6(p, value);
 }
 
+E20Memo::E20Memo() : entries_(std::make_unique<Entry[]>(std::size_t{1} << kIndexBits)) {
+    // Every place starts out holding 0.0.
+    for (std::size_t i = 0; i < (std::size_t{1} << kIndexBits); ++i) put_e20_6(entries_[i].field, 0.0);
+}
+
+char* E20Memo::put_and_keep(char* p, double value, Entry& entry) {
+    ++misses_;
+    char* end = put_e20_6(p, value);
+    std::memcpy(entry.field, p, 20);
+    entry.bits = std::bit_cast<uint64_t>(value);
+    return end;
+}
+
 void append_e20_6(std::string& out, double value) {
     char field[kMaxField];
     out.append(field, static_cast<std::size_t>(put_e20_6(field, value) - field));

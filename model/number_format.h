@@ -2,8 +2,12 @@
 // the same as snprintf with that conversion.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace tarnex {
 
@@ -22,5 +26,35 @@ char* put_e20_6(char* p, double value);
 char* put_int16(char* p, int16_t value, int width);
 // "%10.5lf"
 void append_f10_5(std::string& out, double value);
+
+// put_e20_6 with the fields of the values formed lately kept by their bits:
+// coordinates repeat (grid values, shared corners, one height), and copying a
+// kept field costs a fraction of forming it. The bits of a value decide its
+// field, so any value may be kept, -0.0, NaNs and infinities included. Each
+// bit pattern has one place; a value put there replaces the one before.
+class E20Memo {
+public:
+    E20Memo();
+    // As put_e20_6; it may write up to 4 characters past the field.
+    char* put(char* p, double value) {
+        const uint64_t bits = std::bit_cast<uint64_t>(value);
+        Entry& entry = entries_[(bits * 0x9e3779b97f4a7c15) >> (64 - kIndexBits)];
+        if (entry.bits != bits) return put_and_keep(p, value, entry);
+        std::memcpy(p, entry.field, 24);
+        return p + 20;
+    }
+    // The values put that were not kept, since the last call.
+    std::size_t take_misses() { return std::exchange(misses_, 0); }
+
+private:
+    static constexpr int kIndexBits = 10;
+    struct Entry {
+        char field[24];
+        uint64_t bits;
+    };
+    char* put_and_keep(char* p, double value, Entry& entry);
+    std::unique_ptr<Entry[]> entries_;
+    std::size_t misses_ = 0;
+};
 
 }  // namespace tarnex

@@ -80,6 +80,8 @@ bool Tx3Output::open(const std::string& name) {
     if (!set_) set_ = fs_.output_set();
     fpout_ = set_->create(name);
     name_ = name;
+    // A batch and a large part after it, without moving what was gathered.
+    if (fpout_) pending_.reserve(2 * kBatch);
     return fpout_ != nullptr;
 }
 
@@ -142,21 +144,53 @@ void Tx3Output::abandon() {
 namespace {
 
 constexpr std::string_view kEnd = "\r\n";
+
+// A section's first line: its 11-character name, then "%6d" of its count and CR LF.
+void put_header(TextBuffer& out, std::string_view name, int16_t count) {
+    char* e = out.room(11 + 6 + 2 + kSlack);
+    std::memcpy(e, name.data(), 11);
+    e = put_int16(e + 11, count, 6);
+    std::memcpy(e, "\r\n", 2);
+    out.end_at(e + 2);
+}
 // Each entry line is formed in a buffer with room for its widest fields, then appended once.
 using EntryLine = char[8 * kMaxField];
 
-void write_points(const PartModel& model, TextBuffer& out) {
-    put(out, "**** POINTS%6d\n", model.point_count);
-    char* e = out.room(kPointLine * model.points.size() + kSlack);
-    for (const point_rec& p : model.points) {
+// " x y z colour layer" and CR LF, each coordinate formed by `put_real`.
+template <typename Points, typename PutReal>
+char* put_point_lines(char* e, Points from, Points to, PutReal put_real) {
+    for (Points p = from; p != to; ++p) {
         *e++ = ' ';
-        e = put_e20_6(e, p.x);
-        e = put_e20_6(e, p.y);
-        e = put_e20_6(e, p.z);
-        e = put_colour_layer(e, p.colour, p.layer);
+        e = put_real(e, p->x);
+        e = put_real(e, p->y);
+        e = put_real(e, p->z);
+        e = put_colour_layer(e, p->colour, p->layer);
         *e++ = '\r';
         *e++ = '\n';
     }
+    return e;
+}
+
+// The first points of a part are formed through the memo; the others too when
+// it held at least one in four of their coordinates, else each is formed anew,
+// as the memo costs more than it saves where coordinates rarely repeat.
+constexpr std::size_t kProbePoints = 32;
+
+void write_points(const PartModel& model, TextBuffer& out) {
+    put_header(out, "**** POINTS", model.point_count);
+    char* e = out.room(kPointLine * model.points.size() + kSlack);
+    E20Memo& memo = out.coordinates();
+    const auto begin = model.points.begin();
+    const auto end = model.points.end();
+    const auto probed = begin + static_cast<std::ptrdiff_t>(std::min(model.points.size(), kProbePoints));
+    const auto through_memo = [&memo](char* at, double v) { return memo.put(at, v); };
+    memo.take_misses();
+    e = put_point_lines(e, begin, probed, through_memo);
+    const std::size_t lookups = 3 * static_cast<std::size_t>(probed - begin);
+    if (4 * (lookups - memo.take_misses()) >= lookups)
+        e = put_point_lines(e, probed, end, through_memo);
+    else
+        e = put_point_lines(e, probed, end, [](char* at, double v) { return put_e20_6(at, v); });
     out.end_at(e);
 }
 
@@ -165,15 +199,21 @@ void write_points(const PartModel& model, TextBuffer& out) {
 void write_subfiles(int16_t block_count, const RunSettings& settings, TextBuffer& out) {
     const int continuation_files = block_count / kPartsPerFile;
     const char* base = settings.file_out_name.c_str();
-    if (!settings.symbol_file.empty())
-        put(out, "**** SUBFIL%6d\n %s.DT3\n %s.DT3\n", continuation_files + 2, settings.symbol_file.c_str(), base);
-    else
-        put(out, "**** SUBFIL%6d\n %s.DT3\n", continuation_files + 1, base);
+    // The names as C strings: up to a NUL they may hold.
+    const auto put_name = [&out](const char* name) {
+        out += ' ';
+        out += std::string_view(name);
+        out += ".DT3\r\n";
+    };
+    const bool symbols = !settings.symbol_file.empty();
+    put_header(out, "**** SUBFIL", static_cast<int16_t>(continuation_files + (symbols ? 2 : 1)));
+    if (symbols) put_name(settings.symbol_file.c_str());
+    put_name(base);
     for (int i = 1; i <= continuation_files; ++i) put(out, " %s%d.DT3\n", base, i);
 }
 
 void write_subparts(const PartModel& model, TextBuffer& out) {
-    put(out, "**** SUBPAR%6d\n", model.sub_count);
+    put_header(out, "**** SUBPAR", model.sub_count);
     EntryLine line;
     std::string row;
     for (const sub_rec& s : model.subs) {
@@ -206,7 +246,7 @@ void write_subparts(const PartModel& model, TextBuffer& out) {
 }
 
 void write_lines(const PartModel& model, TextBuffer& out) {
-    put(out, "**** LINES%7d\n", model.line_count);
+    put_header(out, "**** LINES ", model.line_count);  // "%7d" of a 16-bit count is " " and "%6d"
     char* e = out.room(kLineLine * model.lines.size() + kSlack);
     for (const line_rec& l : model.lines) {
         *e++ = ' ';
@@ -220,7 +260,7 @@ void write_lines(const PartModel& model, TextBuffer& out) {
 }
 
 void write_circles(const PartModel& model, TextBuffer& out) {
-    put(out, "**** CIRCLE%6d\n", model.circle_count);
+    put_header(out, "**** CIRCLE", model.circle_count);
     char* e = out.room(kCircleLine * model.circles.size() + kSlack);
     for (const circle_rec& c : model.circles) {
         *e++ = ' ';
@@ -235,7 +275,7 @@ void write_circles(const PartModel& model, TextBuffer& out) {
 // A face is one line with the colour and layer of its first pair, then its
 // pairs; the pair whose second is 0 is its last.
 void write_planes(const PartModel& model, TextBuffer& out) {
-    put(out, "**** PLANES%6d\n", model.plane_count);
+    put_header(out, "**** PLANES", model.plane_count);
     char* e = out.room(kPlaneLines * model.planes.size() + kSlack);
     int16_t previous_second = 0;
     for (const plane_rec& p : model.planes) {
@@ -257,7 +297,7 @@ void write_planes(const PartModel& model, TextBuffer& out) {
 }
 
 void write_curves(const PartModel& model, TextBuffer& out) {
-    put(out, "**** CURVES%6d\n", model.curve_count);
+    put_header(out, "**** CURVES", model.curve_count);
     for (const curve_rec& c : model.curves) {
         // " %3d %3d %3d", the vertices and the end of the curve
         char* e = out.room(kCurveHeadLine + kCurveVertexLine * (c.vertices.size() + 1) + kSlack);

@@ -12,6 +12,7 @@
 #include "driver/file_system.h"
 #include "driver/settings.h"
 #include "driver/status_line.h"
+#include "model/number_format.h"
 #include "model/part_model.h"
 #include "model/records.h"
 
@@ -26,6 +27,10 @@ public:
     char* room(std::size_t bytes) {
         if (capacity_ - size_ < bytes || !data_) grow(bytes);
         return data_.get() + size_;
+    }
+    // Room for `bytes` characters in all, so that text up to that size is never moved.
+    void reserve(std::size_t bytes) {
+        if (capacity_ < bytes) grow(bytes - size_);
     }
     void end_at(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
     void append(std::string_view text) {
@@ -47,10 +52,13 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     void clear() { size_ = 0; }
+    // The coordinate fields formed lately into this text, for those that follow.
+    E20Memo& coordinates() { return coordinates_; }
 
 private:
     void grow(std::size_t bytes);
 
+    E20Memo coordinates_;
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;

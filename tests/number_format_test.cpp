@@ -159,6 +159,59 @@ TEST(NumberFormat, MillionRandomRealsMatchPrintf) {
     }
 }
 
+std::string memo_field(E20Memo& memo, double v) {
+    char field[kMaxField];
+    return std::string(field, static_cast<std::size_t>(memo.put(field, v) - field));
+}
+
+// The memo against printf on values that share bits only in part: both
+// zeros, NaNs of other payloads and signs, infinities, neighbours and the
+// values of the table above, each put many times in an order that makes
+// them take one another's places (more values than the memo has places).
+TEST(NumberFormat, MemoMatchesPrintfThroughCollisions) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> pool = {0.0,
+                                -0.0,
+                                inf,
+                                -inf,
+                                nan,
+                                -nan,
+                                std::bit_cast<double>(uint64_t{0x7ff0000000000001}),  // signalling
+                                std::bit_cast<double>(uint64_t{0xfff8000000000abc}),
+                                std::bit_cast<double>(uint64_t{0x7ff80000deadbeef}),
+                                5e-324,
+                                -5e-324,
+                                1.0,
+                                std::nextafter(1.0, 2.0),
+                                std::nextafter(1.0, 0.0)};
+    const std::vector<double> table = values_to_try();
+    pool.insert(pool.end(), table.begin(), table.begin() + 6000);
+    std::vector<std::string> expected;
+    for (double v : pool) expected.push_back(printf_of("%20.6lE", v));
+
+    E20Memo memo;
+    // A new memo holds nothing but 0.0, which it gives from the start.
+    EXPECT_EQ(memo_field(memo, -0.0), expected[1]);
+    EXPECT_EQ(memo_field(memo, 0.0), expected[0]);
+    EXPECT_EQ(memo.take_misses(), 1u);
+    EXPECT_EQ(memo.take_misses(), 0u);
+
+    std::mt19937_64 rng(20270102);
+    std::uniform_int_distribution<std::size_t> few(0, 40), any(0, pool.size() - 1);
+    for (int i = 0; i < 200000; ++i) {
+        const std::size_t k = (i & 1) ? few(rng) : any(rng);
+        ASSERT_EQ(memo_field(memo, pool[k]), expected[k]) << std::hexfloat << pool[k] << " at " << i;
+    }
+    // A value put again at once is found; the specials one after another find their own fields.
+    memo.take_misses();
+    for (std::size_t k = 0; k < 14; ++k) {
+        EXPECT_EQ(memo_field(memo, pool[k]), expected[k]) << k;
+        EXPECT_EQ(memo_field(memo, pool[k]), expected[k]) << k;
+    }
+    EXPECT_LE(memo.take_misses(), 14u);
+}
+
 // Every 16-bit value in every width the part file uses.
 TEST(NumberFormat, SixteenBitIntegersMatchPrintf) {
     for (int width : {1, 3, 6, 7, 10, 16}) {

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdio>
+#include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -416,6 +418,50 @@ TEST(Tx3Writer, RecordsOfTheWidestFieldsAreWrittenWhole) {
                                  "**** CURVES   600\r\n" + curves + "**** END        0\r\n";
     ASSERT_EQ(out.size(), expected.size());
     EXPECT_EQ(out.view(), expected);
+}
+
+// Points of parts written one after another into the same text: coordinates
+// that repeat from the first points on, ones that never repeat, ones that
+// begin to repeat only later, and a part of fewer points than are tried on
+// the memo; every line as printf forms it, and each count line too.
+TEST(Tx3Writer, PointLinesOfRepeatedAndDistinctCoordinates) {
+    WriterFixture f({0.0, "", "OUT"});
+    std::mt19937_64 rng(20270102);
+    std::uniform_real_distribution<double> any(-1e4, 1e4);
+    const double grid[] = {0.0, 0.5, -0.0, 10.0, 1e-7, std::numeric_limits<double>::quiet_NaN()};
+    using Kind = double (*)(std::mt19937_64&, int, const double*, std::uniform_real_distribution<double>&);
+    const Kind kinds[] = {
+        [](std::mt19937_64&, int i, const double* g, std::uniform_real_distribution<double>&) { return g[i % 6]; },
+        [](std::mt19937_64& r, int, const double*, std::uniform_real_distribution<double>& a) { return a(r); },
+        [](std::mt19937_64& r, int i, const double* g, std::uniform_real_distribution<double>& a) {
+            return i < 300 ? a(r) : g[i % 6];
+        },
+    };
+    const int sizes[] = {1000, 1000, 1000, 20};
+    const int16_t counts[] = {32767, -32768, 0, 20};
+    TextBuffer out;
+    for (int part = 0; part < 4; ++part) {
+        f.m.points.truncate(0);
+        std::string expected;
+        char line[160];
+        std::snprintf(line, sizeof line, "**** POINTS%6d\r\n", counts[part]);
+        expected += line;
+        for (int i = 0; i < sizes[part]; ++i) {
+            const Kind kind = kinds[part % 3];
+            const double x = kind(rng, i, grid, any), y = kind(rng, i + 1, grid, any), z = kind(rng, i + 2, grid, any);
+            ASSERT_TRUE(f.m.points.append(point_rec{.x = x, .y = y, .z = z, .layer = 2, .colour = 300}));
+            std::snprintf(line, sizeof line, " %20.6lE%20.6lE%20.6lE %3d %3d\r\n", x, y, z, 300, 2);
+            expected += line;
+        }
+        f.m.point_count = counts[part];
+        f.m.line_count = counts[part];
+        const std::size_t before = out.size();
+        write_part(f.m, 0, f.settings, f.status, out);
+        const std::string_view written = out.view().substr(before);
+        EXPECT_EQ(written.substr(0, written.find("**** SUBFIL")), expected) << "part " << part;
+        std::snprintf(line, sizeof line, "\r\n**** LINES%7d\r\n", counts[part]);
+        EXPECT_NE(written.find(line), std::string_view::npos) << line;
+    }
 }
 
 TEST(Tx3Writer, VeryWideValuesAreWrittenWhole) {
