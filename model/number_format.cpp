@@ -187,6 +187,23 @@ char* put_int(char* p, int64_t value, int width) {
 }
 
 char* put_int16(char* p, int16_t value, int width) {
+    // A value of 0 to 32767 in a field of 6 to 16: blanks, then " %3d" of the
+    // value, or of its hundreds followed by its last two digits.
+    if (value >= 0 && width >= 6 && width <= 16) {
+        const auto magnitude = static_cast<uint32_t>(value);
+        if (width <= 8)
+            std::memcpy(p, "        ", 8);
+        else
+            std::memcpy(p, "                ", 16);
+        if (magnitude < 1000) {
+            std::memcpy(p + width - 4, kSpaceAndThreeWide.data() + 4 * magnitude, 4);
+        } else {
+            const uint32_t hundreds = magnitude / 100;
+            std::memcpy(p + width - 6, kSpaceAndThreeWide.data() + 4 * hundreds, 4);
+            std::memcpy(p + width - 2, kDigitPairs + 2 * (magnitude - 100 * hundreds), 2);
+        }
+        return p + width;
+    }
     // The digits right-aligned at the end of 16 blanks, then as many of the
     // bytes before that end as the field is wide, copied in one block of 8 or
     // 16 bytes; what the block writes past the field is written over later.

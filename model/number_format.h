@@ -2,6 +2,7 @@
 // the same as snprintf with that conversion.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,19 @@ void append_e20_6(std::string& out, double value);
 inline constexpr int kMaxField = 32;
 char* put_int(char* p, int64_t value, int width);
 char* put_e20_6(char* p, double value);
+// " %3d" of 0 to 999, four characters each.
+inline constexpr auto kSpaceAndThreeWide = [] {
+    std::array<char, 4 * 1000> table{};
+    for (int v = 0; v < 1000; ++v) {
+        char* t = table.data() + 4 * v;
+        t[0] = ' ';
+        t[1] = v >= 100 ? static_cast<char>('0' + v / 100) : ' ';
+        t[2] = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : ' ';
+        t[3] = static_cast<char>('0' + v % 10);
+    }
+    return table;
+}();
+
 // "%<width>d" of a 16-bit value, `width` at most 16: the same as put_int, and
 // cheaper. It may write blanks up to 16 characters past `p`.
 char* put_int16(char* p, int16_t value, int width);

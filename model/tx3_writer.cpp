@@ -35,19 +35,6 @@ void put(TextBuffer& out, const char* format, Args... args) {
     }
 }
 
-// " %3d" of 0 to 999, four characters each.
-constexpr auto kSpaceAndThreeWide = [] {
-    std::array<char, 4 * 1000> table{};
-    for (int v = 0; v < 1000; ++v) {
-        char* t = table.data() + 4 * v;
-        t[0] = ' ';
-        t[1] = v >= 100 ? static_cast<char>('0' + v / 100) : ' ';
-        t[2] = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : ' ';
-        t[3] = static_cast<char>('0' + v % 10);
-    }
-    return table;
-}();
-
 // " %3d %3d": the colour and layer that end most entry lines.
 char* put_colour_layer(char* e, int16_t colour, int16_t layer) {
     if (colour >= 0 && colour < 1000 && layer >= 0 && layer < 1000) {
