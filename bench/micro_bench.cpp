@@ -174,7 +174,8 @@ void BM_FormatPointLine(benchmark::State& state) {
 BENCHMARK(BM_FormatPointLine)->Arg(0)->Arg(1);
 
 // A whole part as the writer forms it: 20,000 points (Arg 0: coordinates of up
-// to 7 digits; Arg 1: of 15 or more), 20,000 lines and 10,000 faces.
+// to 7 digits; Arg 1: of 15 or more; Arg 2: 200 grid values, which repeat),
+// 20,000 lines and 10,000 faces.
 void BM_WritePart(benchmark::State& state) {
     std::mt19937_64 rng(5);
     std::uniform_real_distribution<double> coord(-1e4, 1e4);
@@ -185,7 +186,9 @@ void BM_WritePart(benchmark::State& state) {
     tarnex::RunSettings settings;
     settings.file_out_name = "OUT";
     tarnex::PartModel model(status, budget, settings);
+    std::uniform_int_distribution<int> grid(-100, 99);
     auto value = [&] {
+        if (state.range(0) == 2) return grid(rng) * 2.5;
         const double v = coord(rng);
         return state.range(0) == 0 ? std::round(v * 1000.0) / 1000.0 : v;
     };
@@ -209,7 +212,7 @@ void BM_WritePart(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_WritePart)->Arg(0)->Arg(1);
+BENCHMARK(BM_WritePart)->Arg(0)->Arg(1)->Arg(2);
 
 // A console that gathers the error stream in 64 KiB and drops it, as the
 // process console hands it on: what forming the status line itself costs.
