@@ -279,8 +279,8 @@ char* put_e20_6(char* p, double value) {
     return put_other_e20_6(p, value);
 }
 
-E20Memo::E20Memo() : entries_(std::make_unique<Entry[]>(std::size_t{1} << kIndexBits)) {
-    // Every place starts out holding 0.0.
+void E20Memo::make_entries() {
+    entries_ = std::make_unique<Entry[]>(std::size_t{1} << kIndexBits);
     for (std::size_t i = 0; i < (std::size_t{1} << kIndexBits); ++i) put_e20_6(entries_[i].field, 0.0);
 }
 

@@ -48,7 +48,10 @@ void append_f10_5(std::string& out, double value);
 // bit pattern has one place; a value put there replaces the one before.
 class E20Memo {
 public:
-    E20Memo();
+    // Makes the places, each holding 0.0, on the first call; put() needs them.
+    void make_ready() {
+        if (!entries_) make_entries();
+    }
     // As put_e20_6; it may write up to 4 characters past the field.
     char* put(char* p, double value) {
         const uint64_t bits = std::bit_cast<uint64_t>(value);
@@ -66,6 +69,7 @@ private:
         char field[24];
         uint64_t bits;
     };
+    void make_entries();
     char* put_and_keep(char* p, double value, Entry& entry);
     std::unique_ptr<Entry[]> entries_;
     std::size_t misses_ = 0;

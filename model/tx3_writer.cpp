@@ -167,6 +167,7 @@ void write_points(const PartModel& model, TextBuffer& out) {
     put_header(out, "**** POINTS", model.point_count);
     char* e = out.room(kPointLine * model.points.size() + kSlack);
     E20Memo& memo = out.coordinates();
+    memo.make_ready();
     const auto begin = model.points.begin();
     const auto end = model.points.end();
     const auto probed = begin + static_cast<std::ptrdiff_t>(std::min(model.points.size(), kProbePoints));

@@ -191,6 +191,7 @@ TEST(NumberFormat, MemoMatchesPrintfThroughCollisions) {
     for (double v : pool) expected.push_back(printf_of("%20.6lE", v));
 
     E20Memo memo;
+    memo.make_ready();
     // A new memo holds nothing but 0.0, which it gives from the start.
     EXPECT_EQ(memo_field(memo, -0.0), expected[1]);
     EXPECT_EQ(memo_field(memo, 0.0), expected[0]);
