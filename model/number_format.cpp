@@ -20,12 +20,6 @@ void pad_and_append(std::string& out, const char* text, std::size_t length, std:
     out.append(text, length);
 }
 
-// Two decimal digits of every number below 100.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // The 8 characters "d.dddddd" of the digits 1000000 to 9999999. The digits
 // times 2^44 / 10^6, rounded up, hold the leading digit above bit 44 and the
 // others as a binary fraction, each hundredfold of it giving the next two;
@@ -186,24 +180,7 @@ char* put_int(char* p, int64_t value, int width) {
     return p + length;
 }
 
-char* put_int16(char* p, int16_t value, int width) {
-    // A value of 0 to 32767 in a field of 6 to 16: blanks, then " %3d" of the
-    // value, or of its hundreds followed by its last two digits.
-    if (value >= 0 && width >= 6 && width <= 16) {
-        const auto magnitude = static_cast<uint32_t>(value);
-        if (width <= 8)
-            std::memcpy(p, "        ", 8);
-        else
-            std::memcpy(p, "                ", 16);
-        if (magnitude < 1000) {
-            std::memcpy(p + width - 4, kSpaceAndThreeWide.data() + 4 * magnitude, 4);
-        } else {
-            const uint32_t hundreds = magnitude / 100;
-            std::memcpy(p + width - 6, kSpaceAndThreeWide.data() + 4 * hundreds, 4);
-            std::memcpy(p + width - 2, kDigitPairs + 2 * (magnitude - 100 * hundreds), 2);
-        }
-        return p + width;
-    }
+char* put_int16_by_digits(char* p, int16_t value, int width) {
     // The digits right-aligned at the end of 16 blanks, then as many of the
     // bytes before that end as the field is wide, copied in one block of 8 or
     // 16 bytes; what the block writes past the field is written over later.

@@ -22,6 +22,11 @@ void append_e20_6(std::string& out, double value);
 inline constexpr int kMaxField = 32;
 char* put_int(char* p, int64_t value, int width);
 char* put_e20_6(char* p, double value);
+// Two decimal digits of every number below 100.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 // " %3d" of 0 to 999, four characters each.
 inline constexpr auto kSpaceAndThreeWide = [] {
     std::array<char, 4 * 1000> table{};
@@ -36,8 +41,30 @@ inline constexpr auto kSpaceAndThreeWide = [] {
 }();
 
 // "%<width>d" of a 16-bit value, `width` at most 16: the same as put_int, and
-// cheaper. It may write blanks up to 16 characters past `p`.
-char* put_int16(char* p, int16_t value, int width);
+// cheaper. It may write blanks up to 16 characters past `p`. Inline for the
+// common fields, whose width the caller fixes; put_int16_by_digits for any.
+char* put_int16_by_digits(char* p, int16_t value, int width);
+inline char* put_int16(char* p, int16_t value, int width) {
+    // A value of 0 to 32767 in a field of 6 to 16: blanks, then " %3d" of the
+    // value, or of its hundreds followed by its last two digits.
+    if (value >= 0 && width >= 6 && width <= 16) {
+        const auto magnitude = static_cast<uint32_t>(value);
+        if (width <= 8)
+            std::memcpy(p, "        ", 8);
+        else
+            std::memcpy(p, "                ", 16);
+        if (magnitude < 1000) {
+            std::memcpy(p + width - 4, kSpaceAndThreeWide.data() + 4 * magnitude, 4);
+        } else {
+            const uint32_t hundreds = magnitude / 100;
+            std::memcpy(p + width - 6, kSpaceAndThreeWide.data() + 4 * hundreds, 4);
+            std::memcpy(p + width - 2, kDigitPairs + 2 * (magnitude - 100 * hundreds), 2);
+        }
+        return p + width;
+    }
+    return put_int16_by_digits(p, value, width);
+}
+
 // "%10.5lf"
 void append_f10_5(std::string& out, double value);
 

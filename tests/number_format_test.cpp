@@ -213,7 +213,7 @@ TEST(NumberFormat, MemoMatchesPrintfThroughCollisions) {
     EXPECT_LE(memo.take_misses(), 14u);
 }
 
-// Every 16-bit value in every width the part file uses.
+// Every 16-bit value in every width the part file uses, by the table and by the digits.
 TEST(NumberFormat, SixteenBitIntegersMatchPrintf) {
     for (int width : {1, 3, 6, 7, 10, 16}) {
         for (int v = -32768; v <= 32767; ++v) {
@@ -221,6 +221,8 @@ TEST(NumberFormat, SixteenBitIntegersMatchPrintf) {
             const char* end = put_int16(field, static_cast<int16_t>(v), width);
             char expected[32];
             std::snprintf(expected, sizeof expected, "%*d", width, v);
+            ASSERT_EQ(std::string(field, static_cast<std::size_t>(end - field)), expected) << v << " width " << width;
+            end = put_int16_by_digits(field, static_cast<int16_t>(v), width);
             ASSERT_EQ(std::string(field, static_cast<std::size_t>(end - field)), expected) << v << " width " << width;
         }
     }
