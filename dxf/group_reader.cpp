@@ -198,8 +198,11 @@ struct InputMarks {
 
 // True when the 64 bytes at `p` hold a 0x1A or NUL byte, or a CR byte unless one is known already.
 // The compares are ORed before one movemask: two and a half times as fast as
-// three byte masks, and faster than three memchr passes over the input.
-inline bool block_has_marks(const char* p, bool cr_known) {
+// three byte masks, and faster than three memchr passes over the input. The
+// two kinds of block are two functions, so that neither loop depends on the
+// compiler unswitching it.
+template <bool kCrKnown>
+inline bool block_has_marks(const char* p) {
 #if defined(__SSE2__)
     const __m128i eof = _mm_set1_epi8('\x1a');
     const __m128i cr = _mm_set1_epi8('\r');
@@ -208,11 +211,11 @@ inline bool block_has_marks(const char* p, bool cr_known) {
     for (int k = 0; k < 4; ++k) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
         any = _mm_or_si128(any, _mm_or_si128(_mm_cmpeq_epi8(bytes, eof), _mm_cmpeq_epi8(bytes, nul)));
-        if (!cr_known) any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, cr));
+        if constexpr (!kCrKnown) any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, cr));
     }
     return _mm_movemask_epi8(any) != 0;
 #else
-    return (byte_mask_64(p, '\x1a') | byte_mask_64(p, '\0') | (cr_known ? 0 : byte_mask_64(p, '\r'))) != 0;
+    return (byte_mask_64(p, '\x1a') | byte_mask_64(p, '\0') | (kCrKnown ? 0 : byte_mask_64(p, '\r'))) != 0;
 #endif
 }
 
@@ -222,7 +225,7 @@ InputMarks find_marks(const char* base, std::size_t size) {
     InputMarks marks{size, false, false};
     std::size_t at = 0;
     while (at < size) {
-        if (size - at >= 64 && !block_has_marks(base + at, marks.has_cr)) {
+        if (size - at >= 64 && !(marks.has_cr ? block_has_marks<true>(base + at) : block_has_marks<false>(base + at))) {
             at += 64;
             continue;
         }
