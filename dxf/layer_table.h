@@ -41,13 +41,26 @@ private:
     bool room_for_one();
     // convert_layer for a name the table does not hold.
     int16_t new_layer(std::string_view name, int16_t& colour);
+    // The number of the first record of `name`, 0 when none holds it.
+    int32_t find_first(std::string_view name) const;
+    // Enters `number` as the first record of its name, which none held before.
+    void index_first(int32_t number);
+
+    // A slot of the name index: the number of a name's first record (0 for an
+    // empty slot) and the high half of the name's hash, which tells most other
+    // names apart without a look at the record.
+    struct IndexSlot {
+        uint32_t tag = 0;
+        int32_t number = 0;
+    };
 
     StatusLine& status_;
     BudgetedList<layer_rec> layers_;
-    // Name to the number of its first record.
-    NameIndex first_;
-    std::string last_found_name_;
-    int32_t last_found_number_ = 0;  // 0: none found yet
+    // Name to the number of its first record, by open addressing over a
+    // power of two of slots, at most half of them used.
+    std::vector<IndexSlot> first_;
+    std::size_t indexed_ = 0;
+    int32_t last_found_number_ = 0;  // the last name found is that record's; 0: none found yet
     bool full_reported_ = false;
 };
 
