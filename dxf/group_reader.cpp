@@ -87,7 +87,8 @@ inline bool decimal_digit_at(std::string_view s, std::size_t i) {
     }
 }
 
-// classify() by the first character where that alone decides it, else kUndecided.
+// classify() by the first character where that alone decides it, else
+// kUndecided (a blank too: the text is stripped first).
 constexpr uint8_t kUndecided = 0xFF;
 constexpr std::array<uint8_t, 256> kHolds = [] {
     std::array<uint8_t, 256> t{};
@@ -99,6 +100,7 @@ constexpr std::array<uint8_t, 256> kHolds = [] {
             default: t[c] = kUndecided;
         }
     }
+    t[' '] = kUndecided;
     return t;
 }();
 
@@ -531,45 +533,52 @@ int16_t GroupReader::read_group(dxf_group& group) {
     if (slot.key != spelling_key(word, code_length)) return read_group_slowly(group);
 
     const bool at_frontier = pos == scan_pos_ && !scan_done_;
-    pos_ = pos + value_end + 1;
+    const std::size_t end = pos + value_end + 1;
+    pos_ = end;
     const int16_t code = slot.code;
+    // The first byte tells most values; that of an empty one is its line
+    // feed (or CR byte), which sends it the general way below, as any byte
+    // that tells nothing. A blank at either end is stripped first.
     std::string_view line(p + code_end + 1, value_length);
-    if (!line.empty() && (line.front() == ' ' || line.back() == ' ')) line = strip(line);
-    uint8_t holds = line.empty() ? kNoNumber : kHolds[static_cast<unsigned char>(line.front())];
-    if (holds == kUndecided) holds = classify(line);
+    uint8_t holds = kHolds[static_cast<unsigned char>(p[code_end + 1])];
+    if (holds == kUndecided || p[code_end + value_length] == ' ') {
+        line = strip(line);
+        holds = classify(line);
+    }
     // A number or a name, with nothing for the section scan to note: the
     // usual group, which converts nothing now.
     if ((at_frontier && may_note(code, line)) || (holds != (kIntCertain | kRealCertain) && holds != kNoNumber))
         return deliver(group, code, line, at_frontier);
     if (holds == kNoNumber) {
         if (group.pending_ != 0) return deliver_name(group, code, line, at_frontier);
-        return deliver_short(group, code, slot.kind, line, 0, at_frontier);
+        return deliver_short(group, code, slot.kind, line, 0, at_frontier, end);
     }
-    return deliver_short(group, code, slot.kind, line, dxf_group::kIntPending | dxf_group::kRealPending, at_frontier);
+    return deliver_short(group, code, slot.kind, line, dxf_group::kIntPending | dxf_group::kRealPending, at_frontier,
+                         end);
 }
 
 [[gnu::noinline]] int16_t GroupReader::deliver_name(dxf_group& group, int16_t code, std::string_view line,
                                                     bool at_frontier) {
     group.settle_numbers();  // before the text they come from is overwritten
-    return deliver_short(group, code, kind_of_code(code), line, 0, at_frontier);
+    return deliver_short(group, code, kind_of_code(code), line, 0, at_frontier, pos_);
 }
 
 [[gnu::always_inline]] inline int16_t GroupReader::deliver_short(dxf_group& group, int16_t code, ValueKind kind,
                                                                  std::string_view line, uint8_t pending,
-                                                                 bool at_frontier) {
+                                                                 bool at_frontier, std::size_t end) {
     const auto length = static_cast<uint8_t>(line.size());
     group.code = code;
     group.kind = kind;
     copy_short_text(group.text, line.data(), line.size());
     group.pending_ = pending;
     group.length_ = length;
-    if (at_frontier) scan_pos_ = pos_;
+    if (at_frontier) scan_pos_ = end;
     // The text of the last group is copied from the input only when it is
     // asked for. With both numbers pending, they come from the text,
     // whatever the fields hold.
     last_text_ = line.data();
     if (pending != (dxf_group::kIntPending | dxf_group::kRealPending)) keep_last_numbers(group);
-    keep_last(kind, code, pending, length);
+    keep_last(kind, code, pending, length, end);
     return 1;
 }
 
@@ -647,18 +656,18 @@ void GroupReader::settle_last() {
     }
     copy_text(last_group_.text, line.data(), line.size());  // from the input: the record's text was just stored
     keep_last_numbers(group);
-    keep_last(group.kind, code, pending, group.length_);
+    keep_last(group.kind, code, pending, group.length_, pos_);
     last_text_ = nullptr;
     return 1;
 }
 
-[[gnu::always_inline]] inline void GroupReader::keep_last(ValueKind kind, int16_t code, uint8_t pending,
-                                                          uint8_t length) {
+[[gnu::always_inline]] inline void GroupReader::keep_last(ValueKind kind, int16_t code, uint8_t pending, uint8_t length,
+                                                          std::size_t end) {
     last_group_.kind = kind;
     last_group_.code = code;
     last_group_.pending_ = pending;
     last_group_.length_ = length;
-    last_group_end_ = pos_;
+    last_group_end_ = end;
 }
 
 [[gnu::always_inline]] inline void GroupReader::keep_last_numbers(const dxf_group& group) {

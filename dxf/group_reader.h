@@ -162,11 +162,12 @@ private:
     // number (`pending` is then both) or a name (none; deliver_name settles
     // the numbers it keeps first), that the section scan need not note.
     int16_t deliver_short(dxf_group& group, int16_t code, ValueKind kind, std::string_view line, uint8_t pending,
-                          bool at_frontier);
+                          bool at_frontier, std::size_t end);
     int16_t deliver_name(dxf_group& group, int16_t code, std::string_view line, bool at_frontier);
     // The fields of the record just delivered, but for its text and
-    // numbers, as the last group; keep_last_numbers() its numbers.
-    void keep_last(ValueKind kind, int16_t code, uint8_t pending, uint8_t length);
+    // numbers, as the last group, which ends at `end`; keep_last_numbers()
+    // its numbers.
+    void keep_last(ValueKind kind, int16_t code, uint8_t pending, uint8_t length, std::size_t end);
     void keep_last_numbers(const dxf_group& group);
     // The last group whole in last_group_: the text of a usual group is
     // copied there from the input only now, when it is asked for.

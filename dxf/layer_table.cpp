@@ -48,20 +48,24 @@ int16_t LayerTable::store_layer(int16_t colour, std::string_view name) {
     return 1;
 }
 
-int16_t LayerTable::convert_layer(std::string_view name, int16_t& colour) {
-    // Entities in a row mostly name the same layer: the number of the last
-    // name found is kept, and its record holds the name (a name's first
-    // record never changes).
-    if (last_found_number_ == 0 || !same_name(name, layers_[static_cast<std::size_t>(last_found_number_) - 1].name)) {
-        const int32_t number = find_first(name);
+int16_t LayerTable::look_up_layer(std::string_view name, int16_t& colour) {
+    // A long name is compared with the record of the last one found.
+    int32_t number = last_found_number_;
+    if (number == 0 || name != layers_[static_cast<std::size_t>(number) - 1].name) {
+        number = find_first(name);
         if (number == 0) return new_layer(name, colour);
         last_found_number_ = number;
+        const layer_rec& found = layers_[static_cast<std::size_t>(number) - 1];
+        last_found_colour_ = found.colour;
+        const bool is_short = name.size() <= kShortName;
+        last_found_words_ = is_short ? name_words(name) : NameWords{};
+        last_found_length_ = is_short ? name.size() : kShortName + 1;
     }
-    if (colour > 0) colour = layers_[static_cast<std::size_t>(last_found_number_) - 1].colour;
-    return static_cast<int16_t>(last_found_number_);
+    if (colour > 0) colour = layers_[static_cast<std::size_t>(number) - 1].colour;
+    return static_cast<int16_t>(number);
 }
 
-int16_t LayerTable::new_layer(std::string_view name, int16_t& colour) {
+[[gnu::noinline]] int16_t LayerTable::new_layer(std::string_view name, int16_t& colour) {
     if (colour > 0) colour = 1;
     if (layers_.size() >= kMaxLayers) {
         // No number is left for a new name; it shares the last one.

@@ -32,13 +32,23 @@ public:
     // Appends a layer; 1 when stored, 0 when not (empty name, no memory, table full).
     int16_t store_layer(int16_t colour, std::string_view name);
     // The layer number of a name (added on first use); a positive `colour`
-    // is replaced by the layer's colour.
-    int16_t convert_layer(std::string_view name, int16_t& colour);
+    // is replaced by the layer's colour. Entities in a row mostly name the
+    // same layer: the last name found is kept by its words, with its number
+    // and colour (a name's first record never changes).
+    int16_t convert_layer(std::string_view name, int16_t& colour) {
+        if (name.size() == last_found_length_ && name_words(name) == last_found_words_) {
+            if (colour > 0) colour = last_found_colour_;
+            return static_cast<int16_t>(last_found_number_);
+        }
+        return look_up_layer(name, colour);
+    }
 
     const std::vector<layer_rec>& layers() const { return layers_.items(); }
 
 private:
     bool room_for_one();
+    // convert_layer for any name but the short one found last.
+    int16_t look_up_layer(std::string_view name, int16_t& colour);
     // convert_layer for a name the table does not hold.
     int16_t new_layer(std::string_view name, int16_t& colour);
     // The number of the first record of `name`, 0 when none holds it.
@@ -61,6 +71,11 @@ private:
     std::vector<IndexSlot> first_;
     std::size_t indexed_ = 0;
     int32_t last_found_number_ = 0;  // the last name found is that record's; 0: none found yet
+    // The last name found, when it is short: its words, its length, and its
+    // record's colour. A length that no short name has, else.
+    NameWords last_found_words_;
+    std::size_t last_found_length_ = kShortName + 1;
+    int16_t last_found_colour_ = 0;
     bool full_reported_ = false;
 };
 
