@@ -676,7 +676,6 @@ void GroupReader::settle_last() {
 }
 
 std::string_view GroupReader::last_value_line() {
-    settle_last();
     if (last_group_end_ == 0) return {};
     std::size_t end = last_group_end_;
     if (base_[end - 1] == '\n') --end;  // else the value line is the last line, without a line feed
