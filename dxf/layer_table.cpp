@@ -59,7 +59,7 @@ int16_t LayerTable::look_up_layer(std::string_view name, int16_t& colour) {
         last_found_colour_ = found.colour;
         const bool is_short = name.size() <= kShortName;
         last_found_words_ = is_short ? name_words(name) : NameWords{};
-        last_found_length_ = is_short ? name.size() : kShortName + 1;
+        last_found_length_ = is_short ? name.size() : std::string_view::npos;
     }
     if (colour > 0) colour = layers_[static_cast<std::size_t>(number) - 1].colour;
     return static_cast<int16_t>(number);

@@ -72,9 +72,9 @@ private:
     std::size_t indexed_ = 0;
     int32_t last_found_number_ = 0;  // the last name found is that record's; 0: none found yet
     // The last name found, when it is short: its words, its length, and its
-    // record's colour. A length that no short name has, else.
+    // record's colour. A length that no name has, else.
     NameWords last_found_words_;
-    std::size_t last_found_length_ = kShortName + 1;
+    std::size_t last_found_length_ = std::string_view::npos;
     int16_t last_found_colour_ = 0;
     bool full_reported_ = false;
 };
