@@ -73,6 +73,28 @@ void BM_ReadGroupsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadGroupsOnly)->Arg(0)->Arg(1);
 
+// The reader as the converters use it: each entity's groups up to the
+// code-0 group of the next one, which is handed back for the entity loop to
+// read again. Arg 1: CR LF.
+void BM_ReadGroupsWithPushBack(benchmark::State& state) {
+    const std::string text = sample_groups(20000, state.range(0) == 1);
+    for (auto _ : state) {
+        tarnex::GroupReader reader(text);
+        tarnex::dxf_group g;
+        std::size_t sum = 0;
+        while (reader.read_group(g) != 0) {
+            sum += g.text_view().size();
+            if (g.code != 0) continue;
+            int16_t got = 0;
+            while ((got = reader.read_group(g)) != 0 && g.code != 0) sum += static_cast<std::size_t>(g.code);
+            if (got != 0) reader.push_back();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(static_cast<std::size_t>(state.iterations()) * text.size()));
+}
+BENCHMARK(BM_ReadGroupsWithPushBack)->Arg(0)->Arg(1);
+
 // The block-name skim over a BLOCKS section of blocks of LINE entities, as
 // the run makes it. Arg 1: CR LF line ends.
 void BM_SkimBlocks(benchmark::State& state) {

@@ -87,7 +87,8 @@ inline bool decimal_digit_at(std::string_view s, std::size_t i) {
     }
 }
 
-// classify() by the first character where that alone decides it, else kUndecided.
+// classify() by the first character where that alone decides it, else
+// kUndecided (a blank too: the text is stripped first).
 constexpr uint8_t kUndecided = 0xFF;
 constexpr std::array<uint8_t, 256> kHolds = [] {
     std::array<uint8_t, 256> t{};
@@ -99,6 +100,7 @@ constexpr std::array<uint8_t, 256> kHolds = [] {
             default: t[c] = kUndecided;
         }
     }
+    t[' '] = kUndecided;
     return t;
 }();
 
@@ -256,6 +258,7 @@ GroupReader::GroupReader(InputData input) : input_(std::move(input)) {
     has_cr_ = marks.has_cr;
     has_nul_ = marks.has_nul;
     usual_end_ = has_nul_ ? 0 : size_;
+    usual_stop_ = usual_end_ >= kShortGroup ? usual_end_ - kShortGroup + 1 : 0;
 }
 
 // The line of `length` bytes at `begin` without its CR bytes, copied to
@@ -438,15 +441,23 @@ std::string_view GroupReader::drop_cr(const char* begin, std::size_t length, cha
 // stores as the text: a number's conversion loads the text again in words
 // right after, and a word that took bytes from two stores would wait for
 // both to reach memory.
+// The masks of the bytes kept are two loads from a row of 32 ones and 32
+// zeros, at n bytes before its zeros.
+constexpr std::array<unsigned char, 64> kKeepRow = [] {
+    std::array<unsigned char, 64> row{};
+    for (std::size_t i = 0; i < 32; ++i) row[i] = 0xFF;
+    return row;
+}();
+
 [[gnu::always_inline]] inline void copy_short_text(char* to, const char* from, std::size_t n) {
 #if defined(__SSE2__)
-    const __m128i limit = _mm_set1_epi8(static_cast<char>(n));
-    const __m128i low_index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m128i high_index = _mm_add_epi8(low_index, _mm_set1_epi8(16));
+    const unsigned char* keep = kKeepRow.data() + 32 - n;
+    const __m128i low_keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep));
+    const __m128i high_keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + 16));
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_and_si128(low, _mm_cmplt_epi8(low_index, limit)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), _mm_and_si128(high, _mm_cmplt_epi8(high_index, limit)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_and_si128(low, low_keep));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), _mm_and_si128(high, high_keep));
 #else
     std::memcpy(to, from, 32);
     to[n] = '\0';
@@ -489,15 +500,14 @@ int16_t GroupReader::read_group(dxf_group& group) {
 // The fast path makes no call but tail calls, so that it saves few registers.
 [[gnu::always_inline]] inline int16_t GroupReader::read_usual_group(dxf_group& group) {
     const std::size_t pos = pos_;
-    if (pos >= usual_end_) return read_group_slowly(group);
+    // The 32 bytes at pos lie in the input: both line feeds found in them lie there too.
+    if (pos >= usual_stop_) return read_group_slowly(group);
     const char* p = base_ + pos;
     const uint64_t line_feeds = byte_mask_32(p, '\n');
     const uint64_t second = line_feeds & (line_feeds - 1);
-    // Both line feeds within 32 bytes and before the end of the input.
     if (second == 0) return read_group_slowly(group);
-    const auto code_end = static_cast<std::size_t>(static_cast<unsigned>(std::countr_zero(line_feeds)));
-    const auto value_end = static_cast<std::size_t>(static_cast<unsigned>(std::countr_zero(second)));
-    if (value_end >= usual_end_ - pos) return read_group_slowly(group);
+    const auto code_end = static_cast<std::size_t>(std::countr_zero(line_feeds));
+    const auto value_end = static_cast<std::size_t>(std::countr_zero(second));
     std::size_t code_length = code_end;
     std::size_t value_length = value_end - code_end - 1;
     if (has_cr_) {
@@ -526,44 +536,59 @@ int16_t GroupReader::read_group(dxf_group& group) {
     if (slot.key != spelling_key(word, code_length)) return read_group_slowly(group);
 
     const bool at_frontier = pos == scan_pos_ && !scan_done_;
-    pos_ = pos + value_end + 1;
+    const std::size_t end = pos + value_end + 1;
+    pos_ = end;
     const int16_t code = slot.code;
+    // The first byte tells most values; that of an empty one is its line
+    // feed (or CR byte), which sends it the general way below, as any byte
+    // that tells nothing. A blank at either end is stripped first.
     std::string_view line(p + code_end + 1, value_length);
-    if (!line.empty() && (line.front() == ' ' || line.back() == ' ')) line = strip(line);
-    uint8_t holds = line.empty() ? kNoNumber : kHolds[static_cast<unsigned char>(line.front())];
-    if (holds == kUndecided) holds = classify(line);
+    uint8_t holds = kHolds[static_cast<unsigned char>(p[code_end + 1])];
+    if (holds == kUndecided || p[code_end + value_length] == ' ') {
+        line = strip(line);
+        holds = classify(line);
+    }
     // A number or a name, with nothing for the section scan to note: the
     // usual group, which converts nothing now.
     if ((at_frontier && may_note(code, line)) || (holds != (kIntCertain | kRealCertain) && holds != kNoNumber))
         return deliver(group, code, line, at_frontier);
     if (holds == kNoNumber) {
         if (group.pending_ != 0) return deliver_name(group, code, line, at_frontier);
-        return deliver_short(group, code, slot.kind, line, 0, at_frontier);
+        return deliver_short(group, code, slot.kind, line, 0, at_frontier, end);
     }
-    return deliver_short(group, code, slot.kind, line, dxf_group::kIntPending | dxf_group::kRealPending, at_frontier);
+    return deliver_short(group, code, slot.kind, line, dxf_group::kIntPending | dxf_group::kRealPending, at_frontier,
+                         end);
 }
 
 [[gnu::noinline]] int16_t GroupReader::deliver_name(dxf_group& group, int16_t code, std::string_view line,
                                                     bool at_frontier) {
     group.settle_numbers();  // before the text they come from is overwritten
-    return deliver_short(group, code, kind_of_code(code), line, 0, at_frontier);
+    return deliver_short(group, code, kind_of_code(code), line, 0, at_frontier, pos_);
 }
 
 [[gnu::always_inline]] inline int16_t GroupReader::deliver_short(dxf_group& group, int16_t code, ValueKind kind,
                                                                  std::string_view line, uint8_t pending,
-                                                                 bool at_frontier) {
+                                                                 bool at_frontier, std::size_t end) {
     const auto length = static_cast<uint8_t>(line.size());
     group.code = code;
     group.kind = kind;
     copy_short_text(group.text, line.data(), line.size());
     group.pending_ = pending;
     group.length_ = length;
-    if (at_frontier) scan_pos_ = pos_;
-    copy_short_text(last_group_.text, line.data(), line.size());  // from the input: the record's text was just stored
-    // With both numbers pending, they come from the text, whatever the fields hold.
+    if (at_frontier) scan_pos_ = end;
+    // The text of the last group is copied from the input only when it is
+    // asked for. With both numbers pending, they come from the text,
+    // whatever the fields hold.
+    last_text_ = line.data();
     if (pending != (dxf_group::kIntPending | dxf_group::kRealPending)) keep_last_numbers(group);
-    keep_last(kind, code, pending, length);
+    keep_last(kind, code, pending, length, end);
     return 1;
+}
+
+void GroupReader::settle_last() {
+    if (last_text_ == nullptr) return;
+    copy_short_text(last_group_.text, last_text_, last_group_.length_);
+    last_text_ = nullptr;
 }
 
 [[gnu::noinline]] int16_t GroupReader::read_group_slowly(dxf_group& group) {
@@ -634,17 +659,18 @@ int16_t GroupReader::read_group(dxf_group& group) {
     }
     copy_text(last_group_.text, line.data(), line.size());  // from the input: the record's text was just stored
     keep_last_numbers(group);
-    keep_last(group.kind, code, pending, group.length_);
+    keep_last(group.kind, code, pending, group.length_, pos_);
+    last_text_ = nullptr;
     return 1;
 }
 
-[[gnu::always_inline]] inline void GroupReader::keep_last(ValueKind kind, int16_t code, uint8_t pending,
-                                                          uint8_t length) {
+[[gnu::always_inline]] inline void GroupReader::keep_last(ValueKind kind, int16_t code, uint8_t pending, uint8_t length,
+                                                          std::size_t end) {
     last_group_.kind = kind;
     last_group_.code = code;
     last_group_.pending_ = pending;
     last_group_.length_ = length;
-    last_group_end_ = pos_;
+    last_group_end_ = end;
 }
 
 [[gnu::always_inline]] inline void GroupReader::keep_last_numbers(const dxf_group& group) {

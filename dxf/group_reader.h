@@ -107,9 +107,15 @@ public:
     void pass_before(int16_t wanted);
 
     // One-group push-back: the next read_group delivers the last group again.
-    void push_back() { re_use_last_ = 1; }
+    void push_back() {
+        settle_last();
+        re_use_last_ = 1;
+    }
     int16_t re_use_last() const { return re_use_last_; }
-    const dxf_group& last_group() const { return last_group_; }
+    const dxf_group& last_group() {
+        settle_last();
+        return last_group_;
+    }
     // The value line of the last group, whole, for a reader whose values may
     // be longer than a text holds or end in blanks: neither cut nor stripped,
     // CR bytes dropped, up to a NUL byte as every text. Valid until the next read.
@@ -156,12 +162,16 @@ private:
     // number (`pending` is then both) or a name (none; deliver_name settles
     // the numbers it keeps first), that the section scan need not note.
     int16_t deliver_short(dxf_group& group, int16_t code, ValueKind kind, std::string_view line, uint8_t pending,
-                          bool at_frontier);
+                          bool at_frontier, std::size_t end);
     int16_t deliver_name(dxf_group& group, int16_t code, std::string_view line, bool at_frontier);
     // The fields of the record just delivered, but for its text and
-    // numbers, as the last group; keep_last_numbers() its numbers.
-    void keep_last(ValueKind kind, int16_t code, uint8_t pending, uint8_t length);
+    // numbers, as the last group, which ends at `end`; keep_last_numbers()
+    // its numbers.
+    void keep_last(ValueKind kind, int16_t code, uint8_t pending, uint8_t length, std::size_t end);
     void keep_last_numbers(const dxf_group& group);
+    // The last group whole in last_group_: the text of a usual group is
+    // copied there from the input only now, when it is asked for.
+    void settle_last();
     // The usual group: the code line ends within 8 bytes at `pos`, the value
     // line within kShortGroup, in an input without NUL bytes. False for any
     // other group.
@@ -231,15 +241,17 @@ private:
     const char* base_ = nullptr;  // the first byte of the input
     std::size_t size_ = 0;        // length of the input up to its end
     std::size_t pos_ = 0;
-    bool has_cr_ = false;        // CR bytes are dropped from the lines that hold them
-    bool has_nul_ = false;       // a NUL byte ends the text of its line
-    std::size_t usual_end_ = 0;  // size_, or 0 when the input has NUL bytes: where the usual groups end
+    bool has_cr_ = false;         // CR bytes are dropped from the lines that hold them
+    bool has_nul_ = false;        // a NUL byte ends the text of its line
+    std::size_t usual_end_ = 0;   // size_, or 0 when the input has NUL bytes: where the usual groups end
+    std::size_t usual_stop_ = 0;  // the first position whose next kShortGroup bytes reach past usual_end_
     // Lines without their CR bytes: code line, value line; readable in words.
     char scratch_[2][kMaxLine + kPadding] = {};
     int16_t re_use_last_ = 0;
     dxf_group last_group_;
-    std::size_t last_group_end_ = 0;  // just past the last group's value line and its line feed
-    std::string whole_value_;         // the last value line without its CR bytes
+    const char* last_text_ = nullptr;  // the last group's text in the input, until last_group_ holds it
+    std::size_t last_group_end_ = 0;   // just past the last group's value line and its line feed
+    std::string whole_value_;          // the last value line without its CR bytes
     CodeSpelling code_spellings_[kCodeSpellings];
     // The code lines pass_over has met, by the hash of their spelling key
     // (0 for none: every key holds its line's length), and their code.

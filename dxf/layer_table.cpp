@@ -1,5 +1,7 @@
 #include "dxf/layer_table.h"
 
+#include <algorithm>
+
 namespace tarnex {
 
 void LayerTable::process_layers(GroupReader& reader) {
@@ -42,24 +44,28 @@ int16_t LayerTable::store_layer(int16_t colour, std::string_view name) {
         status_.mem_err();
         return 0;
     }
-    first_.try_emplace(std::string(name), static_cast<int32_t>(layers_.size()));
+    if (find_first(name) == 0) index_first(static_cast<int32_t>(layers_.size()));
     return 1;
 }
 
-int16_t LayerTable::convert_layer(std::string_view name, int16_t& colour) {
-    // Entities in a row mostly name the same layer: the last name found is
-    // kept (a name's first record never changes).
-    if (last_found_number_ == 0 || name != last_found_name_) {
-        auto it = first_.find(name);
-        if (it == first_.end()) return new_layer(name, colour);
-        last_found_name_.assign(name);
-        last_found_number_ = it->second;
+int16_t LayerTable::look_up_layer(std::string_view name, int16_t& colour) {
+    // A long name is compared with the record of the last one found.
+    int32_t number = last_found_number_;
+    if (number == 0 || name != layers_[static_cast<std::size_t>(number) - 1].name) {
+        number = find_first(name);
+        if (number == 0) return new_layer(name, colour);
+        last_found_number_ = number;
+        const layer_rec& found = layers_[static_cast<std::size_t>(number) - 1];
+        last_found_colour_ = found.colour;
+        const bool is_short = name.size() <= kShortName;
+        last_found_words_ = is_short ? name_words(name) : NameWords{};
+        last_found_length_ = is_short ? name.size() : std::string_view::npos;
     }
-    if (colour > 0) colour = layers_[static_cast<std::size_t>(last_found_number_) - 1].colour;
-    return static_cast<int16_t>(last_found_number_);
+    if (colour > 0) colour = layers_[static_cast<std::size_t>(number) - 1].colour;
+    return static_cast<int16_t>(number);
 }
 
-int16_t LayerTable::new_layer(std::string_view name, int16_t& colour) {
+[[gnu::noinline]] int16_t LayerTable::new_layer(std::string_view name, int16_t& colour) {
     if (colour > 0) colour = 1;
     if (layers_.size() >= kMaxLayers) {
         // No number is left for a new name; it shares the last one.
@@ -68,8 +74,39 @@ int16_t LayerTable::new_layer(std::string_view name, int16_t& colour) {
     }
     int16_t number = static_cast<int16_t>(layers_.size() + 1);
     if (!layers_.append(layer_rec{std::string(name), 1})) return number;  // not stored: the next use is new again
-    first_.emplace(std::string(name), number);
+    index_first(number);
     return number;
+}
+
+int32_t LayerTable::find_first(std::string_view name) const {
+    if (first_.empty()) return 0;
+    const uint64_t hash = name_hash(name);
+    const auto tag = static_cast<uint32_t>(hash >> 32);
+    const std::size_t mask = first_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const IndexSlot& slot = first_[i];
+        if (slot.number == 0) return 0;
+        if (slot.tag == tag && same_name(layers_[static_cast<std::size_t>(slot.number) - 1].name, name))
+            return slot.number;
+    }
+}
+
+void LayerTable::index_first(int32_t number) {
+    auto enter = [this](int32_t n) {
+        const uint64_t hash = name_hash(layers_[static_cast<std::size_t>(n) - 1].name);
+        const std::size_t mask = first_.size() - 1;
+        std::size_t i = hash & mask;
+        while (first_[i].number != 0) i = (i + 1) & mask;
+        first_[i] = IndexSlot{static_cast<uint32_t>(hash >> 32), n};
+    };
+    if (2 * (indexed_ + 1) > first_.size()) {
+        std::vector<IndexSlot> old(std::max<std::size_t>(16, 2 * first_.size()));
+        old.swap(first_);
+        for (const IndexSlot& slot : old)
+            if (slot.number != 0) enter(slot.number);
+    }
+    enter(number);
+    ++indexed_;
 }
 
 }  // namespace tarnex

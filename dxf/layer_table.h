@@ -32,22 +32,50 @@ public:
     // Appends a layer; 1 when stored, 0 when not (empty name, no memory, table full).
     int16_t store_layer(int16_t colour, std::string_view name);
     // The layer number of a name (added on first use); a positive `colour`
-    // is replaced by the layer's colour.
-    int16_t convert_layer(std::string_view name, int16_t& colour);
+    // is replaced by the layer's colour. Entities in a row mostly name the
+    // same layer: the last name found is kept by its words, with its number
+    // and colour (a name's first record never changes).
+    int16_t convert_layer(std::string_view name, int16_t& colour) {
+        if (name.size() == last_found_length_ && name_words(name) == last_found_words_) {
+            if (colour > 0) colour = last_found_colour_;
+            return static_cast<int16_t>(last_found_number_);
+        }
+        return look_up_layer(name, colour);
+    }
 
     const std::vector<layer_rec>& layers() const { return layers_.items(); }
 
 private:
     bool room_for_one();
+    // convert_layer for any name but the short one found last.
+    int16_t look_up_layer(std::string_view name, int16_t& colour);
     // convert_layer for a name the table does not hold.
     int16_t new_layer(std::string_view name, int16_t& colour);
+    // The number of the first record of `name`, 0 when none holds it.
+    int32_t find_first(std::string_view name) const;
+    // Enters `number` as the first record of its name, which none held before.
+    void index_first(int32_t number);
+
+    // A slot of the name index: the number of a name's first record (0 for an
+    // empty slot) and the high half of the name's hash, which tells most other
+    // names apart without a look at the record.
+    struct IndexSlot {
+        uint32_t tag = 0;
+        int32_t number = 0;
+    };
 
     StatusLine& status_;
     BudgetedList<layer_rec> layers_;
-    // Name to the number of its first record.
-    NameIndex first_;
-    std::string last_found_name_;
-    int32_t last_found_number_ = 0;  // 0: none found yet
+    // Name to the number of its first record, by open addressing over a
+    // power of two of slots, at most half of them used.
+    std::vector<IndexSlot> first_;
+    std::size_t indexed_ = 0;
+    int32_t last_found_number_ = 0;  // the last name found is that record's; 0: none found yet
+    // The last name found, when it is short: its words, its length, and its
+    // record's colour. A length that no name has, else.
+    NameWords last_found_words_;
+    std::size_t last_found_length_ = std::string_view::npos;
+    int16_t last_found_colour_ = 0;
     bool full_reported_ = false;
 };
 

@@ -673,6 +673,65 @@ TEST(GroupReaderPushBack, OnlyOneGroupIsHeldBack) {
     EXPECT_EQ(reader.read_group(g), 0);
 }
 
+// Long drawings, whose groups are read the usual way from the input: a group
+// handed back after the reader skimmed or passed over the groups after it,
+// or after its copy was asked for, is the group as it was delivered, with
+// its whole value line; and the groups after it follow as before.
+TEST(GroupReaderPushBack, AGroupHandedBackAfterSkimsIsTheGroupDelivered) {
+    const char* const values[] = {"1.5", "-3", "LINE", "  0.25 ", "", "AB  ", "ENDSEC", "17", "x", "-.5", "1e5"};
+    const char* const codes[] = {"0", " 10", "8", "20", "  70", "1", "62"};
+    std::mt19937 rng(5400);
+    for (int file = 0; file < 200 && !HasFailure(); ++file) {
+        const bool crlf = file % 2 == 1;
+        const std::string eol = crlf ? "\r\n" : "\n";
+        std::string raw;
+        std::vector<std::pair<std::string, std::string>> lines;  // code line, value line
+        for (int g = 0; g < 60; ++g) {
+            lines.emplace_back(codes[rng() % std::size(codes)], values[rng() % std::size(values)]);
+            raw += lines.back().first + eol + lines.back().second + eol;
+        }
+        raw += "0" + eol + "EOF" + eol;
+        GroupReader reader(raw);
+        GroupReader plain(raw);  // read group by group, never handed back
+        dxf_group g, p;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            ASSERT_EQ(reader.read_group(g), 1);
+            ASSERT_EQ(plain.read_group(p), 1);
+            ASSERT_TRUE(same_group(g, p)) << "group " << i;
+            const dxf_group delivered = g;
+            const unsigned way = static_cast<unsigned>(rng() % 5);
+            if (way == 4) continue;  // read on
+            std::size_t passed = 0;  // groups the reader went past before the hand-back
+            if (way == 1) {
+                std::string_view text;
+                if (reader.skim_until(0, text) == 1) passed = 1;
+            } else if (way == 2) {
+                reader.pass_before(0);
+            } else if (way == 3) {
+                EXPECT_TRUE(same_group(reader.last_group(), delivered)) << "group " << i;
+            }
+            EXPECT_EQ(reader.last_value_line(), lines[i].second) << "group " << i;
+            reader.push_back();
+            dxf_group again;
+            again.set_int_value(-1);
+            again.set_real_value(-1.5);
+            ASSERT_EQ(reader.read_group(again), 1);
+            ASSERT_TRUE(same_group(again, delivered)) << "group " << i << " handed back the way " << way;
+            EXPECT_TRUE(same_group(reader.last_group(), delivered)) << "group " << i;
+            if (passed != 0) break;  // the skim moved the reader on: the plain reading is behind
+            // The reader goes on from the group after it, as the plain reading does.
+            if (way == 2) {
+                // pass_before stops before the next code-0 group, which the plain reading reaches group by group.
+                // Into a record of their own, as the reader's record never received them.
+                std::size_t k = i + 1;
+                for (dxf_group passed_over; k < lines.size() && strip(lines[k].first) != "0"; ++k)
+                    ASSERT_EQ(plain.read_group(passed_over), 1);
+                i = k - 1;
+            }
+        }
+    }
+}
+
 TEST(GroupReaderPushBack, GroupPendingAtARewindIsTheFirstGroupTheSearchMeets) {
     // Not pending in a run, but the search reads it first all the same.
     {

@@ -3,6 +3,7 @@
 // with colour 1, and the colour handed to an entity only when it gave none.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -198,6 +199,76 @@ TEST(LayerTable, NoMemoryForANewNameIsSilentAndTheNameStaysNew) {
     EXPECT_EQ(f.table.layers().size(), 4u);
     EXPECT_EQ(f.table.convert_layer("OTHER", colour), 5);
     EXPECT_EQ(f.console.err_text().find("ERROR"), std::string::npos);
+}
+
+// Random table entries and look-ups, with some refused records, against a
+// plain list searched from its start: the numbers, the colours handed over
+// and the records kept agree after every call. The names are short and long
+// ones (16 and 17 characters, where the look-up changes its way), names that
+// differ in one character or a blank at their end, and an empty one; the
+// look-ups mostly repeat the name before, as entities in a row do.
+TEST(LayerTable, LookUpsAgreeWithASearchOfTheRecords) {
+    std::vector<std::string> pool = {"", "0", " ", "A", "A ", "AB", "ABC", "ABCD", "ABCDEFG", "ABCDEFGH"};
+    for (int n = 0; n < 150; ++n) pool.push_back("L" + std::to_string(n));
+    for (int n = 0; n < 40; ++n) pool.push_back("SURVEY_LAYER_NUMBER_" + std::to_string(n));
+    for (std::size_t length : {std::size_t{15}, std::size_t{16}, std::size_t{17}}) {
+        for (char last : {'X', 'Y'}) pool.push_back(std::string(length - 1, 'Q') + last);
+    }
+    std::mt19937 rng(5454);
+    for (int round = 0; round < 20; ++round) {
+        Fixture f;
+        Layers model;
+        auto first_of = [&](const std::string& name) {
+            for (std::size_t i = 0; i < model.size(); ++i)
+                if (model[i].first == name) return static_cast<int>(i) + 1;
+            return 0;
+        };
+        auto pick = [&] { return pool[rng() % pool.size()]; };
+        const int entries = static_cast<int>(rng() % 40);
+        int refused_entries = 0;
+        for (int e = 0; e < entries; ++e) {
+            const std::string name = pick();
+            const auto colour = static_cast<int16_t>(static_cast<int>(rng() % 15) - 7);
+            const bool refuse = !name.empty() && rng() % 8 == 0;
+            if (refuse) f.budget.fail_once_at(1);
+            refused_entries += refuse ? 1 : 0;
+            const bool stored = !name.empty() && !refuse;
+            ASSERT_EQ(f.table.store_layer(colour, name), stored ? 1 : 0) << name;
+            if (stored) model.emplace_back(name, colour);
+        }
+        std::string name = pick();
+        for (int call = 0; call < 3000; ++call) {
+            if (rng() % 5 < 2) name = pick();
+            const int16_t colours[] = {-3, 0, 1, 7};
+            int16_t colour = colours[rng() % 4];
+            const int16_t colour_in = colour;
+            const int first = first_of(name);
+            const bool refuse = first == 0 && rng() % 6 == 0;
+            if (refuse) f.budget.fail_once_at(1);
+            const int16_t number = f.table.convert_layer(name, colour);
+            SCOPED_TRACE("\"" + name + "\", call " + std::to_string(call));
+            if (first != 0) {
+                ASSERT_EQ(number, first);
+                ASSERT_EQ(colour, colour_in > 0 ? model[static_cast<std::size_t>(first) - 1].second : colour_in);
+            } else {
+                ASSERT_EQ(number, static_cast<int>(model.size()) + 1);
+                ASSERT_EQ(colour, colour_in > 0 ? 1 : colour_in);
+                if (!refuse) model.emplace_back(name, 1);
+            }
+            if (rng() % 500 == 0) {  // a table entry after entities: a repeated name keeps its first record
+                const std::string entry = pick();
+                if (!entry.empty()) {
+                    ASSERT_EQ(f.table.store_layer(5, entry), 1);
+                    model.emplace_back(entry, 5);
+                }
+            }
+        }
+        ASSERT_EQ(f.layers(), model);
+        // Only a refused table entry is reported; a refused new name is silent.
+        int reported = 0;
+        for (std::size_t at = 0; (at = f.console.err_text().find("ERROR", at)) != std::string::npos; ++at) ++reported;
+        EXPECT_EQ(reported, refused_entries);
+    }
 }
 
 // The layer and colour fields of the lines of a whole conversion.
