@@ -261,7 +261,7 @@ public:
     // counted) is passed over: never without texts. `clean`: the value line
     // ends in CR LF and holds no other CR byte.
     template <bool kHasCr>
-    bool passes(const char* value, std::size_t n, bool clean) const {
+    [[gnu::always_inline]] bool passes(const char* value, std::size_t n, bool clean) const {
         if (texts_.empty()) return false;
         if constexpr (kHasCr) {
             if (clean) {
@@ -297,7 +297,7 @@ private:
 bool wide_skim_available() {
 #if defined(TARNEX_WIDE_SKIM)
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("pclmul");
+           __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("popcnt");
 #else
     return false;
 #endif
@@ -934,11 +934,13 @@ constexpr NibbleTables kAsAfter = nibble_tables({{kBlankThenBlank | kLineFeedThe
 }  // namespace
 
 template <bool kHasCr>
-[[gnu::target("avx2,bmi,bmi2,pclmul")]] std::size_t GroupReader::pass_over_wide(
+[[gnu::target("avx2,bmi,bmi2,pclmul,popcnt")]] std::size_t GroupReader::pass_over_wide(
     std::size_t pos, std::span<const std::string_view> texts) {
     const SkimStops stops(texts);
     const __m256i before_low = table_of(kAsBefore.low), before_high = table_of(kAsBefore.high);
     const __m256i after_low = table_of(kAsAfter<kHasCr>.low), after_high = table_of(kAsAfter<kHasCr>.high);
+    const __m256i line_feed = _mm256_set1_epi8('\n');
+    const __m256i carriage_return = _mm256_set1_epi8('\r');
     const char* const base = base_;
     const char* const end = base + size_;
     const char* at = base + pos;  // the next group's first byte
@@ -957,26 +959,38 @@ template <bool kHasCr>
     while (at < end) {
         const char* const window = at;
         uint64_t line_feeds = 0, misfits = 0;  // misfits: bytes whose next byte may not follow them
+        uint64_t carriage_returns = 0;
         for (int half = 0; half < 2; ++half) {
             const char* const p = window + 32 * half;
-            const __m256i here =
-                class_of(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), before_low, before_high);
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i here = class_of(bytes, before_low, before_high);
             const __m256i next =
                 class_of(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), after_low, after_high);
-            const auto lf = static_cast<uint32_t>(_mm256_movemask_epi8(here));
+            // The line feeds by a compare of their own: the next window waits for them alone.
+            const auto lf = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, line_feed)));
             const auto misfit = static_cast<uint32_t>(
                 _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(here, next), _mm256_setzero_si256())));
             line_feeds |= uint64_t{lf} << (32 * half);
             misfits |= uint64_t{misfit} << (32 * half);
+            if constexpr (kHasCr) {
+                const auto cr = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, carriage_return)));
+                carriage_returns |= uint64_t{cr} << (32 * half);
+            }
         }
         if (const auto left = static_cast<std::size_t>(end - window); left < 64)
             line_feeds &= (uint64_t{1} << left) - 1;
+        // The last line feed of a value line: the last line feed when they are
+        // even in number, else the one before it (without a branch: the
+        // number's evenness is no better than a guess).
+        const uint64_t top_line_feed = uint64_t{1} << 63 >> std::countl_zero(line_feeds | 1);
+        const uint64_t even_lines =
+            line_feeds & ~(top_line_feed & (uint64_t{0} - static_cast<uint64_t>(std::popcount(line_feeds) & 1)));
+        if (even_lines == 0) break;  // no group ends in the window: longer than it, or cut by the end
+        const auto last = static_cast<unsigned>(63 - std::countl_zero(even_lines));
         // Bit k of `odd`: an odd number of line feeds at or before byte k.
         const uint64_t odd = static_cast<uint64_t>(_mm_cvtsi128_si64(
             _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(line_feeds)), _mm_set1_epi8(-1), 0)));
         const uint64_t value_ends = line_feeds & ~odd;
-        if (value_ends == 0) break;  // no group ends in the window: longer than it, or cut by the end
-        const auto last = static_cast<unsigned>(63 - std::countl_zero(value_ends));
         // The misfits on the code lines of the groups that end in the window
         // and at the line feeds before them, and code lines of 8 characters
         // or more (a CR byte before their line feed not counted).
@@ -1003,9 +1017,17 @@ template <bool kHasCr>
                 length -= group[length - 1] == '\r' ? 1 : 0;
             }
             int16_t code;
-            if (!skim_code(group, length, code) ||
-                (code == 0 && !stops.passes<kHasCr>(window + code_end + 1, value_end - code_end - 1, false)))
-                return static_cast<std::size_t>(group - base);
+            if (!skim_code(group, length, code)) return static_cast<std::size_t>(group - base);
+            if (code == 0) {
+                // With CR bytes: a value line whose only CR byte stands before its line feed is clean.
+                const unsigned value_length = value_end - code_end - 1;
+                bool clean = false;
+                if constexpr (kHasCr)
+                    clean = value_length != 0 && _bzhi_u64(carriage_returns >> (code_end + 1), value_length) ==
+                                                     uint64_t{1} << (value_length - 1);
+                if (!stops.passes<kHasCr>(window + code_end + 1, value_length, clean))
+                    return static_cast<std::size_t>(group - base);
+            }
             look &= ~uint64_t{0} << value_end;  // a mark at its last line feed is the next group's
         }
         at = window + last + 1;
