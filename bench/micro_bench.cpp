@@ -96,7 +96,8 @@ void BM_ReadGroupsWithPushBack(benchmark::State& state) {
 BENCHMARK(BM_ReadGroupsWithPushBack)->Arg(0)->Arg(1);
 
 // The block-name skim over a BLOCKS section of blocks of LINE entities, as
-// the run makes it. Arg 1: CR LF line ends.
+// the run makes it. First arg 1: CR LF line ends; second arg 1: the plain
+// skim, as on a processor without the wide one's instructions.
 void BM_SkimBlocks(benchmark::State& state) {
     const std::string lines = sample_groups(300, state.range(0) == 1);
     const std::string_view eol = state.range(0) == 1 ? "\r\n" : "\n";
@@ -114,6 +115,7 @@ void BM_SkimBlocks(benchmark::State& state) {
     for (const char* l : {"  0", "ENDSEC", "  0", "EOF"}) text.append(l).append(eol);
     static constexpr std::string_view kBlockOrEnd[] = {"BLOCK", "ENDSEC"};
     tarnex::GroupReader reader(text);
+    if (state.range(1) == 1) reader.use_plain_skim();
     for (auto _ : state) {
         reader.position_file("BLOCKS");
         std::string_view name;
@@ -124,7 +126,7 @@ void BM_SkimBlocks(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(static_cast<std::size_t>(state.iterations()) * text.size()));
 }
-BENCHMARK(BM_SkimBlocks)->Arg(0)->Arg(1);
+BENCHMARK(BM_SkimBlocks)->ArgsProduct({{0, 1}, {0, 1}});
 
 // Random coordinates for point merging, and the services a part model needs.
 struct PointBench {

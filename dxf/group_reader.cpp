@@ -7,6 +7,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The wide skim is compiled for its own instructions whatever the target of
+// the build, and is taken only on a processor that has them.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TARNEX_WIDE_SKIM 1
+#include <immintrin.h>
+#endif
 
 #include "driver/numerals.h"
 #include "dxf/number_scan.h"
@@ -244,6 +250,64 @@ InputMarks find_marks(const char* base, std::size_t size) {
     return marks;
 }
 
+// The texts at which a skim stops at a group of the code it looks for: its
+// value line, as read_line would give it, is one of them or a keyword. Most
+// texts differ from all of them in length or in their first character: the
+// lengths are kept as bits (63 for 63 and more), the first characters as bits
+// by their low six bits.
+class SkimStops {
+public:
+    explicit SkimStops(std::span<const std::string_view> texts) : texts_(texts) {
+        for (const std::string_view& one : kKeywords) add(one);
+        for (const std::string_view& one : texts) add(one);
+    }
+
+    // True when the group of the `n` bytes at `value` (its line feed not
+    // counted) is passed over: never without texts. `clean`: the value line
+    // ends in CR LF and holds no other CR byte.
+    template <bool kHasCr>
+    [[gnu::always_inline]] bool passes(const char* value, std::size_t n, bool clean) const {
+        if (texts_.empty()) return false;
+        if constexpr (kHasCr) {
+            if (clean) {
+                --n;
+            } else {
+                if (n > 0 && value[n - 1] == '\r') --n;
+                if (std::memchr(value, '\r', n) != nullptr) return false;
+            }
+        }
+        if (n > GroupReader::kMaxLine) return false;
+        const std::string_view t = strip(std::string_view(value, n));
+        if ((lengths_ & length_bit(t.size())) == 0 || (firsts_ & first_bit(t)) == 0) return true;
+        if (t == kKeywords[kSection] || t == kKeywords[kTable]) return false;
+        for (const std::string_view& one : texts_)
+            if (t == one) return false;
+        return true;
+    }
+
+private:
+    static uint64_t length_bit(std::size_t n) { return uint64_t{1} << std::min<std::size_t>(n, 63); }
+    static uint64_t first_bit(std::string_view t) { return t.empty() ? ~uint64_t{0} : uint64_t{1} << (t[0] & 63); }
+    void add(std::string_view one) {
+        lengths_ |= length_bit(one.size());
+        firsts_ |= first_bit(one);
+    }
+
+    std::span<const std::string_view> texts_;
+    uint64_t lengths_ = 0;
+    uint64_t firsts_ = 0;
+};
+
+// True when the processor has what pass_over_wide is compiled for.
+bool wide_skim_available() {
+#if defined(TARNEX_WIDE_SKIM)
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("popcnt");
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 GroupReader::GroupReader(std::string raw) : GroupReader(InputData(std::move(raw))) {}
@@ -259,6 +323,7 @@ GroupReader::GroupReader(InputData input) : input_(std::move(input)) {
     has_nul_ = marks.has_nul;
     usual_end_ = has_nul_ ? 0 : size_;
     usual_stop_ = usual_end_ >= kShortGroup ? usual_end_ - kShortGroup + 1 : 0;
+    wide_skim_ = wide_skim_available();
 }
 
 // The line of `length` bytes at `begin` without its CR bytes, copied to
@@ -755,53 +820,28 @@ void GroupReader::pass_before(int16_t wanted) {
     }
 }
 
-std::size_t GroupReader::pass_over(std::size_t pos, int16_t wanted, std::span<const std::string_view> texts) {
-    // The usual skims, for code 0 in an input without CR bytes, have a loop of their own.
-    if (wanted == 0)
-        return has_cr_ ? pass_over_groups<true, true>(pos, wanted, texts)
-                       : pass_over_groups<false, true>(pos, wanted, texts);
-    return has_cr_ ? pass_over_groups<true, false>(pos, wanted, texts)
-                   : pass_over_groups<false, false>(pos, wanted, texts);
+[[gnu::always_inline]] inline bool GroupReader::skim_code(const char* line, std::size_t length, int16_t& code) {
+    uint64_t word;
+    std::memcpy(&word, line, sizeof word);
+    if (length - 1 >= 7) return false;
+    // The key and slot of code_of's cache: the length comes from the masks,
+    // not from the bytes, so only the word's load precedes them.
+    const uint64_t key = spelling_key(word, length);
+    std::size_t slot = spelling_hash(key);
+    if (skim_keys_[slot] != key) [[unlikely]] {
+        slot = skim_spelling(slot, key, std::string_view(line, length));
+        if (slot == kCodeSpellings) return false;
+    }
+    code = skim_codes_[slot];
+    return true;
 }
 
 template <bool kHasCr, bool kWantedZero>
 std::size_t GroupReader::pass_over_groups(std::size_t pos, int16_t wanted, std::span<const std::string_view> texts) {
     const char* const base = base_;
     // A code-0 or `wanted` group is passed over only when its text is outside
-    // `texts` and the keywords, of a value line that read_line would give as
-    // it stands. Most texts differ from all of them in length or in their
-    // first character: the lengths are kept as bits (63 for 63 and more), the
-    // first characters as bits by their low six bits.
-    auto length_bit = [](std::size_t n) { return uint64_t{1} << std::min<std::size_t>(n, 63); };
-    auto first_bit = [](std::string_view t) { return t.empty() ? ~uint64_t{0} : uint64_t{1} << (t[0] & 63); };
-    uint64_t stop_lengths = 0, stop_firsts = 0;
-    for (const std::string_view& one : kKeywords) {
-        stop_lengths |= length_bit(one.size());
-        stop_firsts |= first_bit(one);
-    }
-    for (const std::string_view& one : texts) {
-        stop_lengths |= length_bit(one.size());
-        stop_firsts |= first_bit(one);
-    }
-    // `clean`: the value line ends in CR LF and holds no other CR byte.
-    auto passes = [&](int16_t code, const char* value, std::size_t n, bool clean) {
-        if (code != wanted || texts.empty()) return false;
-        if constexpr (kHasCr) {
-            if (clean) {
-                --n;
-            } else {
-                if (n > 0 && value[n - 1] == '\r') --n;
-                if (std::memchr(value, '\r', n) != nullptr) return false;
-            }
-        }
-        if (n > kMaxLine) return false;
-        const std::string_view t = strip(std::string_view(value, n));
-        if ((stop_lengths & length_bit(t.size())) == 0 || (stop_firsts & first_bit(t)) == 0) return true;
-        if (t == kKeywords[kSection] || t == kKeywords[kTable]) return false;
-        for (const std::string_view& one : texts)
-            if (t == one) return false;
-        return true;
-    };
+    // `texts` and the keywords.
+    const SkimStops stops(texts);
     // The groups are walked by their line feeds alone (a line ends at a line
     // feed whatever else it holds), from a window of the 64 bytes at `window`:
     // `mask` holds its line feeds from `at` on, none at or after the end of
@@ -842,24 +882,200 @@ std::size_t GroupReader::pass_over_groups(std::size_t pos, int16_t wanted, std::
                 length -= at[length - 1] == '\r' ? 1 : 0;
             }
         }
-        uint64_t word;
-        std::memcpy(&word, at, sizeof word);
-        if (length - 1 >= 7) break;
-        // The key and slot of code_of's cache: the length comes from the
-        // masks, not from the bytes, so only the word's load precedes them.
-        const uint64_t key = spelling_key(word, length);
-        std::size_t slot = spelling_hash(key);
-        if (skim_keys_[slot] != key) [[unlikely]] {
-            slot = skim_spelling(slot, key, std::string_view(at, length));
-            if (slot == kCodeSpellings) break;
-        }
-        const int16_t code = skim_codes_[slot];
+        int16_t code;
+        if (!skim_code(at, length, code)) break;
         if (code == 0 || (!kWantedZero && code == wanted)) [[unlikely]] {
-            if (!passes(code, code_end + 1, static_cast<std::size_t>(value_end - code_end - 1), clean)) break;
+            if (code != wanted ||
+                !stops.passes<kHasCr>(code_end + 1, static_cast<std::size_t>(value_end - code_end - 1), clean))
+                break;
         }
         at = value_end + 1;
     }
     return static_cast<std::size_t>(at - base);
+}
+
+#if defined(TARNEX_WIDE_SKIM)
+namespace {
+
+// Classes of bytes for the look at a whole window, found by a table of the
+// low and one of the high half of the byte (the class is the AND of the two):
+// the class of a byte b and that of the byte n after it share a bit when n
+// may follow b in a code line of blanks and a number that does not begin
+// with 0: a blank before a blank or a digit 1 to 9, a digit before a digit
+// or the line's end, a CR byte before a line feed; a line feed (the one that
+// ends a value line, the bit 0x80 of its class) before what may begin a code
+// line, a blank or a digit 1 to 9. With CR bytes, a code line ends in CR LF.
+constexpr uint8_t kBlankThenBlank = 0x01;
+constexpr uint8_t kBlankThenDigit = 0x02;
+constexpr uint8_t kDigitThenDigit = 0x04;
+constexpr uint8_t kDigitThenEnd = 0x08;
+constexpr uint8_t kCrThenLineFeed = 0x10;
+constexpr uint8_t kLineFeedThenDigit = 0x20;
+constexpr uint8_t kLineFeedThenBlank = 0x80;  // the top bit: the movemask of the classes gives the line feeds
+
+struct NibbleTables {
+    std::array<uint8_t, 16> low{};
+    std::array<uint8_t, 16> high{};
+};
+
+// Every class bit stands for a set of bytes that is a product of a set of low
+// halves and one of high halves, so the AND of the two tables is exact.
+struct ClassBit {
+    uint8_t bit;
+    uint8_t low_first, low_last;  // low halves
+    uint8_t high;                 // the one high half
+};
+
+constexpr NibbleTables nibble_tables(std::initializer_list<ClassBit> bits) {
+    NibbleTables t;
+    for (const ClassBit& c : bits) {
+        for (int lo = c.low_first; lo <= c.low_last; ++lo) t.low[static_cast<std::size_t>(lo)] |= c.bit;
+        t.high[c.high] |= c.bit;
+    }
+    return t;
+}
+
+// The class of a byte as the byte before: ' ' is 0x20, the digits 0x30 to
+// 0x39, CR 0x0D, LF 0x0A.
+constexpr NibbleTables kAsBefore = nibble_tables({{kBlankThenBlank | kBlankThenDigit, 0, 0, 2},
+                                                  {kDigitThenDigit | kDigitThenEnd, 0, 9, 3},
+                                                  {kCrThenLineFeed, 0xD, 0xD, 0},
+                                                  {kLineFeedThenDigit | kLineFeedThenBlank, 0xA, 0xA, 0}});
+// The class of a byte as the byte after; the end of a code line is its line
+// feed, or with CR bytes the CR byte before it.
+template <bool kHasCr>
+constexpr NibbleTables kAsAfter = nibble_tables({{kBlankThenBlank | kLineFeedThenBlank, 0, 0, 2},
+                                                 {kBlankThenDigit | kLineFeedThenDigit, 1, 9, 3},
+                                                 {kDigitThenDigit, 0, 9, 3},
+                                                 {kDigitThenEnd, kHasCr ? 0xD : 0xA, kHasCr ? 0xD : 0xA, 0},
+                                                 {kCrThenLineFeed, 0xA, 0xA, 0}});
+
+[[gnu::target("avx2")]] inline __m256i table_of(const std::array<uint8_t, 16>& t) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data())));
+}
+
+[[gnu::target("avx2")]] inline __m256i class_of(__m256i bytes, __m256i low, __m256i high) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    return _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(bytes, nibble)),
+                            _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
+}
+
+}  // namespace
+
+template <bool kHasCr>
+[[gnu::target("avx2,bmi,bmi2,pclmul,popcnt")]] std::size_t GroupReader::pass_over_wide(
+    std::size_t pos, std::span<const std::string_view> texts) {
+    const SkimStops stops(texts);
+    const __m256i before_low = table_of(kAsBefore.low), before_high = table_of(kAsBefore.high);
+    const __m256i after_low = table_of(kAsAfter<kHasCr>.low), after_high = table_of(kAsAfter<kHasCr>.high);
+    const __m256i line_feed = _mm256_set1_epi8('\n');
+    const __m256i carriage_return = _mm256_set1_epi8('\r');
+    const char* const base = base_;
+    const char* const end = base + size_;
+    const char* at = base + pos;  // the next group's first byte
+    // A window of 64 bytes begins at a group, so the line feeds at or before
+    // a byte are even in number on its code line (up to its line feed) and
+    // odd on its value line. The groups that end in the window (and in the
+    // input) are passed over at once when each code line is blanks and a
+    // number of 1 to 7 characters that does not begin with 0: its code is
+    // neither 0 nor a line that ends the pass. Any other group is looked at
+    // as pass_over_groups looks at it; the first group that does not end in
+    // the window begins the next one. A misfit at the line feed before a
+    // group marks it as one at its first byte would: `first_misfit` tells
+    // that of the window's first byte, taken from the window before it.
+    const auto first = static_cast<unsigned char>(at[0]);
+    uint64_t first_misfit = first != ' ' && static_cast<unsigned>(first - '1') > 8 ? 1 : 0;
+    while (at < end) {
+        const char* const window = at;
+        uint64_t line_feeds = 0, misfits = 0;  // misfits: bytes whose next byte may not follow them
+        uint64_t carriage_returns = 0;
+        for (int half = 0; half < 2; ++half) {
+            const char* const p = window + 32 * half;
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i here = class_of(bytes, before_low, before_high);
+            const __m256i next =
+                class_of(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), after_low, after_high);
+            // The line feeds by a compare of their own: the next window waits for them alone.
+            const auto lf = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, line_feed)));
+            const auto misfit = static_cast<uint32_t>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(here, next), _mm256_setzero_si256())));
+            line_feeds |= uint64_t{lf} << (32 * half);
+            misfits |= uint64_t{misfit} << (32 * half);
+            if constexpr (kHasCr) {
+                const auto cr = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, carriage_return)));
+                carriage_returns |= uint64_t{cr} << (32 * half);
+            }
+        }
+        if (const auto left = static_cast<std::size_t>(end - window); left < 64)
+            line_feeds &= (uint64_t{1} << left) - 1;
+        // The last line feed of a value line: the last line feed when they are
+        // even in number, else the one before it (without a branch: the
+        // number's evenness is no better than a guess).
+        const uint64_t top_line_feed = uint64_t{1} << 63 >> std::countl_zero(line_feeds | 1);
+        const uint64_t even_lines =
+            line_feeds & ~(top_line_feed & (uint64_t{0} - static_cast<uint64_t>(std::popcount(line_feeds) & 1)));
+        if (even_lines == 0) break;  // no group ends in the window: longer than it, or cut by the end
+        const auto last = static_cast<unsigned>(63 - std::countl_zero(even_lines));
+        // Bit k of `odd`: an odd number of line feeds at or before byte k.
+        const uint64_t odd = static_cast<uint64_t>(_mm_cvtsi128_si64(
+            _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(line_feeds)), _mm_set1_epi8(-1), 0)));
+        const uint64_t value_ends = line_feeds & ~odd;
+        // The misfits on the code lines of the groups that end in the window
+        // and at the line feeds before them, and code lines of 8 characters
+        // or more (a CR byte before their line feed not counted).
+        const uint64_t code_lines = ~odd & ~line_feeds;
+        uint64_t long_lines = code_lines & code_lines >> 1;
+        long_lines &= long_lines >> 2;
+        long_lines &= long_lines >> 4;
+        if constexpr (kHasCr) long_lines &= code_lines >> 8;
+        uint64_t look = ((misfits & ~odd) | long_lines) & _bzhi_u64(~uint64_t{0}, last);
+        look |= first_misfit;
+        first_misfit = misfits >> last & 1;
+        while (look != 0) {
+            // The group of the first mark: after the last value line that ends before it.
+            const auto marked_at = static_cast<unsigned>(std::countr_zero(look));
+            const uint64_t ends_before = _bzhi_u64(value_ends, marked_at + 1);
+            const auto start = static_cast<unsigned>(64 - std::countl_zero(ends_before));
+            const uint64_t from = line_feeds >> start;
+            const unsigned code_end = start + static_cast<unsigned>(std::countr_zero(from));
+            const unsigned value_end = start + static_cast<unsigned>(std::countr_zero(from & (from - 1)));
+            const char* const group = window + start;
+            auto length = static_cast<std::size_t>(code_end - start);
+            if constexpr (kHasCr) {
+                if (length == 0) return static_cast<std::size_t>(group - base);
+                length -= group[length - 1] == '\r' ? 1 : 0;
+            }
+            int16_t code;
+            if (!skim_code(group, length, code)) return static_cast<std::size_t>(group - base);
+            if (code == 0) {
+                // With CR bytes: a value line whose only CR byte stands before its line feed is clean.
+                const unsigned value_length = value_end - code_end - 1;
+                bool clean = false;
+                if constexpr (kHasCr)
+                    clean = value_length != 0 && _bzhi_u64(carriage_returns >> (code_end + 1), value_length) ==
+                                                     uint64_t{1} << (value_length - 1);
+                if (!stops.passes<kHasCr>(window + code_end + 1, value_length, clean))
+                    return static_cast<std::size_t>(group - base);
+            }
+            look &= ~uint64_t{0} << value_end;  // a mark at its last line feed is the next group's
+        }
+        at = window + last + 1;
+    }
+    return static_cast<std::size_t>(at - base);
+}
+#endif
+
+std::size_t GroupReader::pass_over(std::size_t pos, int16_t wanted, std::span<const std::string_view> texts) {
+    // The usual skims, for code 0 in an input without CR bytes, have a loop of their own.
+    if (wanted == 0) {
+#if defined(TARNEX_WIDE_SKIM)
+        if (wide_skim_) return has_cr_ ? pass_over_wide<true>(pos, texts) : pass_over_wide<false>(pos, texts);
+#endif
+        return has_cr_ ? pass_over_groups<true, true>(pos, wanted, texts)
+                       : pass_over_groups<false, true>(pos, wanted, texts);
+    }
+    return has_cr_ ? pass_over_groups<true, false>(pos, wanted, texts)
+                   : pass_over_groups<false, false>(pos, wanted, texts);
 }
 
 std::size_t GroupReader::skim_spelling(std::size_t slot, uint64_t key, std::string_view line) {

@@ -131,7 +131,15 @@ public:
     // True when the file read was cut short while it was read.
     bool input_changed() const { return input_.changed(); }
 
+    // Passes over groups one by one as on a processor without the wide
+    // instructions, for comparing the two ways; the results are the same.
+    void use_plain_skim() { wide_skim_ = false; }
+    // True when code-0 skims take the line feeds of 64 bytes at once.
+    bool wide_skim() const { return wide_skim_; }
+
 private:
+    friend struct SkimProbe;  // the tests' look at where pass_over stops
+
     // The line at `pos` as a reader stores it (cut to kMaxLine characters and
     // at a NUL byte), without copying; `pos` moves past its line feed. False
     // when the input was already at its end.
@@ -193,6 +201,11 @@ private:
     // pass_over for an input with or without CR bytes, and for code 0 or another.
     template <bool kHasCr, bool kWantedZero>
     std::size_t pass_over_groups(std::size_t pos, int16_t wanted, std::span<const std::string_view> texts);
+    // pass_over for code 0 with the code lines of a whole 64-byte window told
+    // apart at once, on x86-64 processors with AVX2, BMI2 and the carry-less
+    // multiply; the same stopping points as pass_over_groups.
+    template <bool kHasCr>
+    std::size_t pass_over_wide(std::size_t pos, std::span<const std::string_view> texts);
     int16_t position(int keyword, std::string_view name);
     int16_t position_by_reading(int keyword, std::string_view name);
     bool scan_for(int keyword, std::string_view name);
@@ -202,6 +215,10 @@ private:
     // entered. kCodeSpellings when the line is not a number or holds a CR
     // byte (which read_line would drop).
     std::size_t skim_spelling(std::size_t slot, uint64_t key, std::string_view line);
+    // The code of the code line of `length` bytes at `line` as read_line
+    // gives it, through skim_spelling's cache; false when it is not of 1 to
+    // 7 bytes, not a number or holds a CR byte.
+    bool skim_code(const char* line, std::size_t length, int16_t& code);
     // Takes one group, ending at `after`, through the search for sections and
     // tables; true when it recorded a name.
     bool note_group(int16_t code, std::string_view text, std::size_t after) {
@@ -243,6 +260,7 @@ private:
     std::size_t pos_ = 0;
     bool has_cr_ = false;         // CR bytes are dropped from the lines that hold them
     bool has_nul_ = false;        // a NUL byte ends the text of its line
+    bool wide_skim_ = false;      // pass_over_wide serves the code-0 skims
     std::size_t usual_end_ = 0;   // size_, or 0 when the input has NUL bytes: where the usual groups end
     std::size_t usual_stop_ = 0;  // the first position whose next kShortGroup bytes reach past usual_end_
     // Lines without their CR bytes: code line, value line; readable in words.

@@ -18,6 +18,14 @@
 #include "dxf/number_scan.h"
 
 namespace tarnex {
+
+// Where a code-0 skim from `pos` stops before the careful reading takes over.
+struct SkimProbe {
+    static std::size_t stop(GroupReader& reader, std::size_t pos, std::span<const std::string_view> texts) {
+        return reader.pass_over(pos, 0, texts);
+    }
+};
+
 namespace {
 
 // Reads every group of the current pass as "code|text".
@@ -907,6 +915,7 @@ TEST(GroupReaderPositioning, BlockSkimOfLongDrawingsFindsWhatReadingEveryGroupFi
         SCOPED_TRACE(testing::PrintToString(raw.substr(0, 400)));
         for (bool at_blocks : {false, true}) {
             GroupReader skimmed(raw), read(raw);
+            if (at_blocks) skimmed.use_plain_skim();  // the plain way too
             if (at_blocks) {
                 ASSERT_EQ(skimmed.position_file("BLOCKS"), read.position_file("BLOCKS"));
             }
@@ -949,6 +958,111 @@ TEST(GroupReaderPositioning, BlockSkimOfLongDrawingsFindsWhatReadingEveryGroupFi
             ASSERT_EQ(got, expected);
             expect_positions_as_from_the_start(passed, raw);
         }
+    }
+}
+
+// Where a code-0 skim stops, the wide way and the plain way: before a group
+// of code 0 (unless its text is passed over), before a code line that is
+// empty, too long, not a number or holds a CR byte other than one before its
+// line feed, before a group longer than 64 bytes or cut by the end.
+TEST(GroupReaderSkim, StopsBeforeTheGroupsTheReaderMustSee) {
+    static constexpr std::string_view kBlockOrEnd[] = {"BLOCK", "ENDSEC"};
+    const std::string long_value(59, 'v');  // " 10\n" and its line: a group of 64 bytes
+    struct Case {
+        std::string text;
+        bool block_texts;  // passing over code-0 groups outside BLOCK, ENDSEC and the keywords
+        std::size_t stop;
+    };
+    const Case cases[] = {
+        {"  8\n0\n  0\nLINE\n", false, 6},
+        {"0\nLINE\n", false, 0},
+        {" 10\n1.0\n  0\nEOF\n", false, 8},
+        {" 10\n1.0\n000\nEOF\n", false, 8},
+        {" 10\n1.0\n 00\nEOF\n", false, 8},
+        {"1234567\nA\n  0\nX\n", false, 10},
+        {"12345678\nA\n  0\nX\n", false, 0},
+        {"  8 \nA\n  0\nX\n", false, 7},    // a blank after the number
+        {"+5\nA\n  0\nX\n", false, 5},      // a sign
+        {"05\nA\n  0\nX\n", false, 5},      // a leading zero
+        {"\t5\nA\n  0\nX\n", false, 5},     // a tab
+        {"5x\nA\n  0\nX\n", false, 5},      // letters after the number
+        {"  \nA\n", false, 0},              // blanks only
+        {" 10\n1.0\n\n\n  0\n", false, 8},  // an empty code line
+        {"x\nA\n", false, 0},
+        {" 10\r\n1.0\r\n  0\r\nEOF\r\n", false, 10},
+        {" 10\n1.0\r\n  0\r\nEOF\r\n", false, 9},  // a code line without its CR byte
+        {"1\r0\nA\n", false, 0},
+        {" 10\r\r\n1.0\r\n", false, 0},
+        {"1234567\r\nA\r\n  0\r\n", false, 12},
+        {"12345678\r\nA\r\n  0\r\n", false, 0},
+        {" 10\n" + long_value + "\n  0\nX\n", false, 64},
+        {" 10\n" + long_value + "v\n  0\nX\n", false, 0},
+        {"  8\nA\n 10\n" + long_value + "v\n", false, 6},
+        {" 10\n1.0", false, 0},
+        {" 10\n1.0\n 20", false, 8},
+        {"  8\nA\n\x1a  0\nX\n", false, 6},
+        {"  0\nLINE\n  0\nBLOCK\n", true, 9},
+        {"  0\nLINE\n  0\n  BLOCK \n", true, 9},
+        {"  0\nLINE\n  0\nSECTION\n", true, 9},
+        {"  0\nLINE\r\n  0\nBLOCK\n", true, 10},
+        {"  0\nLIN\rE\n  0\nBLOCK\n", true, 0},  // a value line with a CR byte inside is left to the reader
+        {"  0\nLINE\n  0\nENDSEC", true, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        GroupReader wide(c.text), plain(c.text);
+        plain.use_plain_skim();
+        const std::span<const std::string_view> texts =
+            c.block_texts ? std::span<const std::string_view>(kBlockOrEnd) : std::span<const std::string_view>();
+        EXPECT_EQ(SkimProbe::stop(plain, 0, texts), c.stop);
+        EXPECT_EQ(SkimProbe::stop(wide, 0, texts), c.stop) << (wide.wide_skim() ? "wide" : "plain");
+    }
+}
+
+// Random drawings of groups of every length, code lines of every spelling,
+// CR LF and lone CR bytes, a 0x1A, no last line feed: a skim from every byte
+// stops at the same byte the wide way and the plain way.
+TEST(GroupReaderSkim, WideSkimStopsWhereThePlainSkimStops) {
+    GroupReader probe(std::string("0\nEOF\n"));
+    if (!probe.wide_skim()) GTEST_SKIP() << "the processor lacks the wide skim's instructions";
+    static constexpr std::string_view kBlockOrEnd[] = {"BLOCK", "ENDSEC"};
+    static constexpr std::string_view kOthers[] = {"LINE", "SECTION", ""};
+    const std::span<const std::string_view> text_sets[] = {{}, kBlockOrEnd, kOthers};
+    const char* const codes[] = {"  0",  "0",     " 10", "  8", "330",   "1234567", "12345678",
+                                 " 00",  "05",    "+5",  "5 ",  "  \t8", "",        "x",
+                                 "1\r0", "  1\r", "62",  "9",   " 20",   "      9", "999999999"};
+    const char* const values[] = {"BLOCK", "LINE", "  BLOCK ", "ENDSEC", "SECTION", "TABLE", "", "1.5", "0", " "};
+    std::mt19937 rng(5309);
+    for (int file = 0; file < 300 && !HasFailure(); ++file) {
+        std::string text;
+        const int groups = 5 + static_cast<int>(rng() % 60);
+        // Mostly usual groups, so that whole windows are passed over at once.
+        const unsigned odd_ones = rng() % 4;
+        for (int i = 0; i < groups; ++i) {
+            const bool usual = rng() % 8 >= odd_ones;
+            text += usual ? std::string(rng() % 2 == 0 ? " 10" : "  8") : std::string(codes[rng() % std::size(codes)]);
+            text += '\n';
+            if (rng() % 3 == 0)
+                text += std::string(rng() % 70, static_cast<char>('a' + rng() % 26));
+            else
+                text += values[rng() % std::size(values)];
+            text += '\n';
+        }
+        std::string raw;
+        const bool crlf = rng() % 2 == 0;
+        for (char c : text) {
+            if (c == '\n' && crlf && rng() % 50 != 0) raw += '\r';
+            if (rng() % 500 == 0) raw += '\r';
+            if (rng() % 3000 == 0) raw += '\x1a';
+            raw += c;
+        }
+        if (rng() % 2 == 0) raw.pop_back();
+        SCOPED_TRACE(testing::PrintToString(raw));
+        GroupReader wide(raw), plain(raw);
+        plain.use_plain_skim();
+        for (const std::span<const std::string_view> texts : text_sets)
+            for (std::size_t pos = 0; pos <= wide.data().size(); ++pos)
+                ASSERT_EQ(SkimProbe::stop(wide, pos, texts), SkimProbe::stop(plain, pos, texts)) << pos;
     }
 }
 
