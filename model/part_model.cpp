@@ -36,9 +36,8 @@ bool PartModel::add_curve_vertex(std::size_t curve, int16_t point) {
     return append(*this, curves[curve].vertices, curve_vertex{point});
 }
 
-int16_t PartModel::add_point(double x, double y, double z) {
-    const PointIndex::Quick quick = index_.find_quick(points.items(), x, y, z);
-    if (quick.point != 0) return static_cast<int16_t>(quick.point);
+// A point that find_quick did not merge: new in a free cell, or one for the whole search.
+[[gnu::noinline]] int16_t PartModel::store_point(double x, double y, double z, PointIndex::Quick quick) {
     if (quick.slot < 0) return add_other_point(x, y, z);
     if (!room(kPoints, points.size())) return 0;
     if (!append(*this, points, point_rec{x, y, z, layer, abs16(colour)})) return 0;

@@ -61,7 +61,15 @@ public:
     int16_t sub_count = 0;
     int16_t curve_count = 0;  // raised by the polyline converter
 
-    int16_t add_point(double x, double y, double z);
+    // The number of the first stored point within the tolerance of (x, y,
+    // z), else of the point stored now; 0 when it cannot be stored. A point
+    // equal to a stored one, the usual merge, is found here; storing one is
+    // left to store_point.
+    int16_t add_point(double x, double y, double z) {
+        const PointIndex::Quick quick = index_.find_quick(points.items(), x, y, z);
+        if (quick.point != 0) return static_cast<int16_t>(quick.point);
+        return store_point(x, y, z, quick);
+    }
     int16_t add_line(double x1, double y1, double z1, double x2, double y2, double z2);
     int16_t add_plane(int32_t first, int32_t second);
     int16_t add_circle(int16_t p1, int16_t p2, int16_t p3, int16_t p4, int16_t p5);
@@ -87,6 +95,7 @@ private:
     AllocBudget& budget_;
     const RunSettings& settings_;
     bool full(Kind kind);
+    int16_t store_point(double x, double y, double z, PointIndex::Quick quick);
     int16_t add_other_point(double x, double y, double z);
 
     PointIndex index_;
