@@ -98,7 +98,7 @@ void PointIndex::reset(double tolerance) {
     if (mode_ != Mode::kNone) new_table(kFirstSlots);
 }
 
-void PointIndex::clear() {
+void PointIndex::clear(int32_t last) {
     loose_.clear();
     if (cells_ == 0) return;
     cells_ = 0;
@@ -106,9 +106,23 @@ void PointIndex::clear() {
         // A large part's table would spread a small part's cells over more
         // memory than its points fill: it starts small again.
         new_table(kFirstSlots);
-    } else {
-        std::fill(slots_.begin(), slots_.end(), Slot{});
+    } else if (static_cast<std::size_t>(last) * 8 > slots_.size()) {
+        std::fill(slots_.begin(), slots_.end(), 0u);
         std::fill(present_.begin(), present_.end(), 0);
+    } else {
+        // Few points: only their cells' slots (and presence words) are
+        // emptied, the last stored first, so that the probes of the cells
+        // stored before one still find them.
+        uint32_t* const slots = slots_.data();
+        const std::size_t mask = mask_;
+        for (std::size_t n = static_cast<std::size_t>(last); n >= 1; --n) {
+            const Link& link = links_[n];
+            if (link.tail == 0) continue;
+            std::size_t s = link.tag & mask;
+            while (head_in(slots[s]) != 0 && head_in(slots[s]) != static_cast<int16_t>(n)) s = (s + 1) & mask;
+            slots[s] = 0;
+            if (mode_ == Mode::kGrid) present_[presence_bit(link.tag) / 64] = 0;
+        }
     }
 }
 
@@ -168,12 +182,12 @@ void PointIndex::mark_present(uint32_t tag) {
 
 std::size_t PointIndex::free_slot(uint32_t tag) const {
     std::size_t s = tag & mask_;
-    while (slots_[s].head != 0) s = (s + 1) & mask_;
+    while (head_in(slots_[s]) != 0) s = (s + 1) & mask_;
     return s;
 }
 
 void PointIndex::new_table(std::size_t size) {
-    slots_ = std::vector<Slot>(size);  // all zero: empty
+    slots_ = std::vector<uint32_t>(size);  // all zero: empty
     mask_ = size - 1;
     most_cells_ = size / 2;
     if (mode_ == Mode::kGrid) present_.assign(size * 8 / 64, 0);
@@ -187,12 +201,19 @@ void PointIndex::new_table(std::size_t size) {
     new_table(slots_.size() * 2);
     // The first points of the cells, in the order they were stored; the
     // cells are distinct: each goes to the first free slot from its home.
+    uint32_t* const slots = slots_.data();
+    const std::size_t mask = mask_;
+    const Link* const links = links_.data();
     for (std::size_t n = 1; n <= static_cast<std::size_t>(last); ++n) {
-        const Link& link = links_[n];
+        const Link link = links[n];
         if (link.tail == 0) continue;
-        slots_[free_slot(link.tag)] = Slot{check_of(link.tag), static_cast<int16_t>(n)};
-        mark_present(link.tag);
+        std::size_t s = link.tag & mask;
+        while (head_in(slots[s]) != 0) s = (s + 1) & mask;
+        slots[s] = slot_of(link.tag, static_cast<int16_t>(n));
     }
+    if (mode_ == Mode::kGrid)
+        for (std::size_t n = 1; n <= static_cast<std::size_t>(last); ++n)
+            if (links[n].tail != 0) mark_present(links[n].tag);
 }
 
 int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t head, double x, double y, double z,
@@ -215,10 +236,10 @@ int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t he
     if (!maybe_present(tag)) return 0;
     const uint16_t check = check_of(tag);
     for (std::size_t s = tag & mask_;; s = (s + 1) & mask_) {
-        const Slot slot = slots_[s];
-        if (slot.head == 0) return 0;
-        if (slot.check == check && key_of_point(points[static_cast<std::size_t>(slot.head) - 1]) == key)
-            return slot.head;
+        const uint32_t slot = slots_[s];
+        const int16_t head = head_in(slot);
+        if (head == 0) return 0;
+        if (check_in(slot) == check && key_of_point(points[static_cast<std::size_t>(head) - 1]) == key) return head;
     }
 }
 
@@ -227,16 +248,17 @@ int32_t PointIndex::own_head(const std::vector<point_rec>& points, Probe& probe,
     equal = false;
     const uint16_t check = check_of(probe.tag);
     for (std::size_t s = probe.tag & mask_;; s = (s + 1) & mask_) {
-        const Slot slot = slots_[s];
-        if (slot.head != 0 && slot.check != check) continue;
-        if (slot.head != 0) {
+        const uint32_t slot = slots_[s];
+        const int16_t head = head_in(slot);
+        if (head != 0 && check_in(slot) != check) continue;
+        if (head != 0) {
             // A first point of the same coordinates is in the point's cell.
-            const point_rec& p = points[static_cast<std::size_t>(slot.head) - 1];
+            const point_rec& p = points[static_cast<std::size_t>(head) - 1];
             equal = p.x == x && p.y == y && p.z == z;
             if (!equal && !(key_of_point(p) == probe.key)) continue;
         }
         probe.slot = static_cast<int32_t>(s);
-        return slot.head;
+        return head;
     }
 }
 
@@ -407,11 +429,11 @@ void PointIndex::add(int32_t number, const Probe& probe) {
     }
     const int16_t n16 = static_cast<int16_t>(number);
     if (probe.slot >= 0) {
-        const Slot& slot = slots_[static_cast<std::size_t>(probe.slot)];
-        if (slot.head != 0) {
+        const int16_t cell_head = head_in(slots_[static_cast<std::size_t>(probe.slot)]);
+        if (cell_head != 0) {
             // The point's cell is in use: the point joins its chain.
             links_[n] = Link{0, 0, 0};
-            Link& head = links_[static_cast<std::size_t>(slot.head)];
+            Link& head = links_[static_cast<std::size_t>(cell_head)];
             links_[static_cast<std::size_t>(head.tail)].next = n16;
             head.tail = n16;
             return;
@@ -424,7 +446,7 @@ void PointIndex::add(int32_t number, const Probe& probe) {
     const std::size_t s = full || probe.slot < 0 ? free_slot(probe.tag) : static_cast<std::size_t>(probe.slot);
     ++cells_;
     links_[n] = Link{0, n16, probe.tag};
-    slots_[s] = Slot{check_of(probe.tag), n16};
+    slots_[s] = slot_of(probe.tag, n16);
     mark_present(probe.tag);
 }
 
