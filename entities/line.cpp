@@ -16,10 +16,7 @@ int16_t dxf_line(Conversion& cx, double x_offset, double y_offset, double z_offs
             case 10: x1 = g.real_value() + x_offset; break;
             case 20: y1 = g.real_value() + y_offset; break;
             case 30: z1 = g.real_value() + z_offset; break;
-            case 11:
-                cx.model.prefetch_point(x1, y1, z1);  // the first end, as usually read by now
-                x2 = g.real_value() + x_offset;
-                break;
+            case 11: x2 = g.real_value() + x_offset; break;
             case 21: y2 = g.real_value() + y_offset; break;
             case 31: z2 = g.real_value() + z_offset; break;
             default: break;

@@ -56,7 +56,6 @@ int16_t PartModel::add_point(double x, double y, double z) { return add_point_in
 }
 
 int16_t PartModel::add_line(double x1, double y1, double z1, double x2, double y2, double z2) {
-    index_.prefetch(x2, y2, z2);
     int16_t start = add_point_inline(x1, y1, z1);
     if (start == 0) return 0;
     int16_t end = add_point_inline(x2, y2, z2);

@@ -78,10 +78,6 @@ public:
         return point_count;
     }
     int16_t add_line(double x1, double y1, double z1, double x2, double y2, double z2);
-    // A hint for a converter that has read a point it will store soon: the
-    // memory its search reads first is fetched meanwhile (when merging
-    // within a tolerance, where that memory is spread widest).
-    void prefetch_point(double x, double y, double z) const { index_.prefetch(x, y, z); }
     // One line of a run through successive points, as a polyline stores
     // them: add_line(x, y, z, px, py, pz), where `previous`, unless 0, is the
     // number add_point gives (px, py, pz). Returns the number to pass as

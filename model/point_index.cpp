@@ -136,13 +136,6 @@ PointIndex::Key PointIndex::key_at(double x, double y, double z, double (&q)[3])
     return Key{k[0], k[1], k[2]};
 }
 
-void PointIndex::prefetch_cell(double x, double y, double z) const {
-    double q[3];
-    const uint32_t tag = tag_of(sum_of(key_at(x, y, z, q)));
-    __builtin_prefetch(&slots_[tag & mask_]);
-    __builtin_prefetch(&present_[presence_bit(tag) / 64]);
-}
-
 // The key a stored point (always finite) was filed under.
 PointIndex::Key PointIndex::key_of_point(const point_rec& p) const {
     if (mode_ == Mode::kExact) {

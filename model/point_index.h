@@ -99,12 +99,6 @@ public:
     bool merges_again(double x, double y, double z) const {
         return mode_ != Mode::kNone && std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
     }
-    // In grid mode, starts fetching what a search for (x, y, z) reads first,
-    // the slot and the presence word of the point's own cell, so that a
-    // caller with two points looks the second up while the first is found.
-    void prefetch(double x, double y, double z) const {
-        if (mode_ == Mode::kGrid) prefetch_cell(x, y, z);
-    }
     // Number (1-based) of the first stored point within the tolerance, 0 if none.
     int32_t find(const std::vector<point_rec>& points, double x, double y, double z, Probe& probe) const;
     // Records point `number` (the last of `points`, at most kMostPoints), which `find` probed.
@@ -130,7 +124,6 @@ private:
     };
 
     Key key_at(double x, double y, double z, double (&q)[3]) const;
-    void prefetch_cell(double x, double y, double z) const;
     Key key_of_point(const point_rec& p) const;
     // Keys on one axis of the cells that a coordinate c (q in cell widths)
     // may find points within the tolerance in; their number.
