@@ -28,6 +28,19 @@ inline bool take_attribute(Conversion& cx, const dxf_group& g) {
     return false;
 }
 
+// Reads an entity's groups up to the code-0 group that ends it, calling
+// `on_group` for every group read into `g` until it returns false (which it
+// does for the code-0 group); for a converter that takes the layer and colour
+// groups in its own switch (with take_attribute), so that one jump over the
+// codes serves every group. False when the input ends first.
+template <typename OnGroup>
+bool read_groups(Conversion& cx, dxf_group& g, OnGroup on_group) {
+    for (;;) {
+        if (cx.reader.read_group(g) == 0) return false;
+        if (!on_group()) return true;
+    }
+}
+
 // Reads an entity's groups up to the code-0 group that ends it, taking the
 // layer and colour groups into `g` and calling `on_group` for every other
 // group read into it. False when the input ends first.

@@ -10,16 +10,27 @@ int16_t dxf_plane(Conversion& cx, double x_offset, double y_offset, double z_off
     begin_entity(cx, "Plane");
     Point3 c[4];
     dxf_group g;
-    const bool ended = read_entity(cx, g, [&] {
-        // Codes 10-13, 20-23, 30-33: corner (code % 10), axis (code / 10).
-        if (g.code >= 10 && g.code <= 33 && g.code % 10 <= 3) {
-            Point3& corner = c[g.code % 10];
-            switch (g.code / 10) {
-                case 1: corner.x = g.real_value() + x_offset; break;
-                case 2: corner.y = g.real_value() + y_offset; break;
-                default: corner.z = g.real_value() + z_offset; break;
-            }
+    // Codes 10-13, 20-23, 30-33: corner (code % 10), axis (code / 10).
+    const bool ended = read_groups(cx, g, [&] {
+        switch (g.code) {
+            case 0: return false;
+            case 8:
+            case 62: take_attribute(cx, g); break;
+            case 10: c[0].x = g.real_value() + x_offset; break;
+            case 11: c[1].x = g.real_value() + x_offset; break;
+            case 12: c[2].x = g.real_value() + x_offset; break;
+            case 13: c[3].x = g.real_value() + x_offset; break;
+            case 20: c[0].y = g.real_value() + y_offset; break;
+            case 21: c[1].y = g.real_value() + y_offset; break;
+            case 22: c[2].y = g.real_value() + y_offset; break;
+            case 23: c[3].y = g.real_value() + y_offset; break;
+            case 30: c[0].z = g.real_value() + z_offset; break;
+            case 31: c[1].z = g.real_value() + z_offset; break;
+            case 32: c[2].z = g.real_value() + z_offset; break;
+            case 33: c[3].z = g.real_value() + z_offset; break;
+            default: break;
         }
+        return true;
     });
     if (!ended) return 0;
     cx.reader.push_back();

@@ -25,19 +25,10 @@ Point3 EntityPlane::place(double x, double y, double z) const {
 int16_t store_face(PartModel& model, const Point3* corners, int count) {
     int16_t p[4] = {};
     for (int i = 0; i < count; ++i) {
-        p[i] = model.add_point(corners[i].x, corners[i].y, corners[i].z);
+        p[i] = model.add_point_inline(corners[i].x, corners[i].y, corners[i].z);
         if (p[i] == 0) return 0;
     }
-    // An unterminated run of pairs would be joined to the next face: none of them stays.
-    const std::size_t before = model.planes.size();
-    const bool ok = model.add_plane(p[0], p[1]) != 0 && model.add_plane(p[2], p[3]) != 0 &&
-                    (p[3] == 0 || model.add_plane(0, 0) != 0);
-    if (!ok) {
-        model.planes.truncate(before);
-        return 0;
-    }
-    model.plane_count = static_cast<int16_t>(model.plane_count + 1);
-    return 1;
+    return model.add_face(p);
 }
 
 int16_t store_four_corners(PartModel& model, const Point3* corners) {

@@ -8,8 +8,11 @@ int16_t dxf_line(Conversion& cx, double x_offset, double y_offset, double z_offs
     begin_entity(cx, "Line");
     double x1 = 0.0, y1 = 0.0, z1 = 0.0, x2 = 0.0, y2 = 0.0, z2 = 0.0;
     dxf_group g;
-    const bool ended = read_entity(cx, g, [&] {
+    const bool ended = read_groups(cx, g, [&] {
         switch (g.code) {
+            case 0: return false;
+            case 8:
+            case 62: take_attribute(cx, g); break;
             case 10: x1 = g.real_value() + x_offset; break;
             case 20: y1 = g.real_value() + y_offset; break;
             case 30: z1 = g.real_value() + z_offset; break;
@@ -18,6 +21,7 @@ int16_t dxf_line(Conversion& cx, double x_offset, double y_offset, double z_offs
             case 31: z2 = g.real_value() + z_offset; break;
             default: break;
         }
+        return true;
     });
     if (!ended) return 0;  // cut off: not stored
     int16_t stored = cx.model.add_line(x1, y1, z1, x2, y2, z2);

@@ -101,6 +101,9 @@ int16_t add_polyline(Conversion& cx, double x_offset, double y_offset, double z_
     Vertex v;
     double first_x = 0.0, first_y = 0.0, first_z = 0.0;
     double prev_x = 0.0, prev_y = 0.0, prev_z = 0.0;
+    // The number the previous vertex's point was given when asking again
+    // would give the same; 0: ask.
+    int16_t prev_number = 0;
     bool any_used = false;  // the count of vertices used only matters as "more than none"
     PartModel& m = cx.model;
     dxf_group g;
@@ -113,7 +116,7 @@ int16_t add_polyline(Conversion& cx, double x_offset, double y_offset, double z_
         // The groups read since the previous code-0 group describe one vertex.
         if (v.x_read && (v.flags & (kControlPoint | kMeshVertex)) == 0) {
             if (any_used) {
-                m.add_line(v.x, v.y, v.z, prev_x, prev_y, prev_z);
+                prev_number = m.add_run_line(v.x, v.y, v.z, prev_x, prev_y, prev_z, prev_number);
             } else {
                 first_x = v.x, first_y = v.y, first_z = v.z;
             }

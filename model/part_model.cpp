@@ -36,18 +36,15 @@ bool PartModel::add_curve_vertex(std::size_t curve, int16_t point) {
     return append(*this, curves[curve].vertices, curve_vertex{point});
 }
 
-int16_t PartModel::add_point(double x, double y, double z) {
-    const PointIndex::Quick quick = index_.find_quick(points.items(), x, y, z);
-    if (quick.point != 0) return static_cast<int16_t>(quick.point);
-    if (quick.slot < 0) return add_other_point(x, y, z);
-    if (!room(kPoints, points.size())) return 0;
-    if (!append(*this, points, point_rec{x, y, z, layer, abs16(colour)})) return 0;
-    point_count = static_cast<int16_t>(points.size());
-    index_.add_new(point_count, quick);
-    return point_count;
+int16_t PartModel::add_point(double x, double y, double z) { return add_point_inline(x, y, z); }
+
+[[gnu::noinline]] int16_t PartModel::refused() {
+    status_.mem_err();
+    return 0;
 }
 
-// A point that is new, or merges in a way that needs the whole search.
+// A point that is new, or merges in a way that needs the whole search, or
+// one in a full part.
 [[gnu::noinline]] int16_t PartModel::add_other_point(double x, double y, double z) {
     PointIndex::Probe probe;
     if (int32_t n = index_.find(points.items(), x, y, z, probe); n != 0) return static_cast<int16_t>(n);
@@ -59,23 +56,48 @@ int16_t PartModel::add_point(double x, double y, double z) {
 }
 
 int16_t PartModel::add_line(double x1, double y1, double z1, double x2, double y2, double z2) {
-    int16_t start = add_point(x1, y1, z1);
+    int16_t start = add_point_inline(x1, y1, z1);
     if (start == 0) return 0;
-    int16_t end = add_point(x2, y2, z2);
+    int16_t end = add_point_inline(x2, y2, z2);
     if (end == 0) return 0;
+    return add_line_of(start, end);
+}
+
+[[gnu::noinline]] int16_t PartModel::add_run_line(double x, double y, double z, double px, double py, double pz,
+                                                  int16_t previous) {
+    const int16_t start = add_point_inline(x, y, z);
+    if (start == 0) return 0;
+    const int16_t end = previous != 0 ? previous : add_point_inline(px, py, pz);
+    if (end != 0) add_line_of(start, end);
+    return index_.merges_again(x, y, z) ? start : 0;
+}
+
+inline int16_t PartModel::add_line_of(int16_t start, int16_t end) {
     if (!room(kLines, lines.size())) return 0;
     if (!append(*this, lines, line_rec{start, end, layer, abs16(colour)})) return 0;
     line_count = static_cast<int16_t>(lines.size());
     return 1;
 }
 
+// Faces are what the format numbers; their pairs are not counted.
+inline bool PartModel::append_plane(int16_t first, int16_t second) {
+    if (!room(kPlanes, static_cast<std::size_t>(plane_count))) return false;
+    return append(*this, planes, plane_rec{first, second, layer, abs16(colour)});
+}
+
 int16_t PartModel::add_plane(int32_t first, int32_t second) {
-    // Faces are what the format numbers; their pairs are not counted.
-    if (!room(kPlanes, static_cast<std::size_t>(plane_count))) return 0;
-    return append(*this, planes,
-                  plane_rec{static_cast<int16_t>(first), static_cast<int16_t>(second), layer, abs16(colour)})
-               ? 1
-               : 0;
+    return append_plane(static_cast<int16_t>(first), static_cast<int16_t>(second)) ? 1 : 0;
+}
+
+int16_t PartModel::add_face(const int16_t (&p)[4]) {
+    // An unterminated run of pairs would be joined to the next face: none of them stays.
+    const std::size_t before = planes.size();
+    if (!append_plane(p[0], p[1]) || !append_plane(p[2], p[3]) || (p[3] != 0 && !append_plane(0, 0))) {
+        planes.truncate(before);
+        return 0;
+    }
+    plane_count = static_cast<int16_t>(plane_count + 1);
+    return 1;
 }
 
 int16_t PartModel::add_circle(int16_t p1, int16_t p2, int16_t p3, int16_t p4, int16_t p5) {
@@ -129,6 +151,7 @@ int16_t PartModel::add_curve_rec() {
 }
 
 void PartModel::reset() {
+    index_.clear(static_cast<int32_t>(points.size()));
     points.clear();
     lines.clear();
     planes.clear();
@@ -136,7 +159,6 @@ void PartModel::reset() {
     subs.clear();
     curves.clear();
     point_count = line_count = plane_count = circle_count = sub_count = curve_count = 0;
-    index_.clear();
     std::fill(std::begin(full_reported_), std::end(full_reported_), false);
 }
 

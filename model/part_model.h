@@ -61,9 +61,34 @@ public:
     int16_t sub_count = 0;
     int16_t curve_count = 0;  // raised by the polyline converter
 
+    // The number of the first stored point within the tolerance of (x, y,
+    // z), else of the point stored now; 0 when it cannot be stored.
     int16_t add_point(double x, double y, double z);
+    // add_point for the loops that store most points (lines, faces,
+    // polylines): the usual cases, a point equal to the first of its cell
+    // and a new point in a free cell of a part with room, are taken in the
+    // caller's own code.
+    [[gnu::always_inline]] int16_t add_point_inline(double x, double y, double z) {
+        const PointIndex::Quick quick = index_.find_quick(points.items(), x, y, z);
+        if (quick.point != 0) return static_cast<int16_t>(quick.point);
+        if (quick.slot < 0 || points.size() >= static_cast<std::size_t>(kMaxRecords)) return add_other_point(x, y, z);
+        if (!points.append(point_rec{x, y, z, layer, abs16(colour)})) return refused();
+        point_count = static_cast<int16_t>(points.size());
+        index_.add_new(point_count, quick);
+        return point_count;
+    }
     int16_t add_line(double x1, double y1, double z1, double x2, double y2, double z2);
+    // One line of a run through successive points, as a polyline stores
+    // them: add_line(x, y, z, px, py, pz), where `previous`, unless 0, is the
+    // number add_point gives (px, py, pz). Returns the number to pass as
+    // `previous` with (x, y, z) for the next line: the number add_point gave
+    // it when asking again would give the same, else 0.
+    int16_t add_run_line(double x, double y, double z, double px, double py, double pz, int16_t previous);
     int16_t add_plane(int32_t first, int32_t second);
+    // A face of the points p[0] to p[3] (p[3] 0: a triangle): the pairs (p[0],
+    // p[1]) and (p[2], p[3]), then (0, 0) unless a triangle, counted once.
+    // On a failed store no pair of the face stays and the result is 0.
+    int16_t add_face(const int16_t (&p)[4]);
     int16_t add_circle(int16_t p1, int16_t p2, int16_t p3, int16_t p4, int16_t p5);
     void convert_sub_num(int16_t part_number, int16_t& sub_num, int16_t& file_num) const;
     int16_t add_sub(double x, double y, double z, const double (&m)[9], int16_t part_number, std::string_view name);
@@ -87,7 +112,11 @@ private:
     AllocBudget& budget_;
     const RunSettings& settings_;
     bool full(Kind kind);
+    // A record the budget or the heap refused: reported as missing memory; 0.
+    int16_t refused();
     int16_t add_other_point(double x, double y, double z);
+    bool append_plane(int16_t first, int16_t second);
+    int16_t add_line_of(int16_t start, int16_t end);
 
     PointIndex index_;
     bool full_reported_[kKinds] = {};

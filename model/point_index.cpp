@@ -31,16 +31,20 @@ const double kRoundingReach = std::ldexp(1.0, -50);
 // difference squares to 0: when it is at most 2^-537.5. They are keyed by
 // cells of 2^-535, numbered to the nearest, which a reach of 2^-537 (a
 // quarter cell) covers; a cell holds at most six coordinates that do not
-// merge. The keys lie below the bit pattern of any larger coordinate.
+// merge. A key is the cell number's sign and magnitude (below 2^56), set
+// out as the sign and magnitude of a double: it lies below the bit pattern
+// of any larger coordinate of the same sign, and the cell of 0.0 has the
+// bit pattern of 0.0.
 const double kTinyCell = std::ldexp(1.0, -535);
 const double kTinyReach = std::ldexp(1.0, -537);
 uint64_t tiny_key(double c) {
-    return (uint64_t{1} << 57) + static_cast<uint64_t>(static_cast<int64_t>(std::floor(c / kTinyCell + 0.5)));
+    const int64_t n = static_cast<int64_t>(std::floor(c / kTinyCell + 0.5));
+    return n >= 0 ? static_cast<uint64_t>(n) : (uint64_t{1} << 63) | static_cast<uint64_t>(-n);
 }
 // The key of a coordinate at tolerance 0; `tiny` is set for a tiny one
 // other than 0.
 uint64_t exact_part(double c, bool& tiny) {
-    if (c == 0.0) return uint64_t{1} << 57;  // tiny_key of 0.0 and -0.0
+    if (c == 0.0) return 0;  // tiny_key of 0.0 and -0.0
     if (std::fabs(c) < kTiny) {
         tiny = true;
         return tiny_key(c);
@@ -73,11 +77,13 @@ uint64_t far_key(int64_t order) { return (uint64_t{1} << 62) + static_cast<uint6
 
 void PointIndex::reset(double tolerance) {
     static_assert(std::bit_cast<uint64_t>(0x1p-480) == kTinyBits);
-    clear();
+    static_assert(kMostSlots > 2 * static_cast<std::size_t>(kMostPoints) && kMostSlots - 1 <= 0xFFFF);
     slots_ = {};  // the presence bits are kept in grid mode only
     present_ = {};
     mask_ = 0;
+    cells_ = most_cells_ = 0;
     presence_mask_ = 0;
+    loose_.clear();
     tolerance_ = tolerance;
     if (!(tolerance >= 0.0))
         mode_ = Mode::kNone;  // negative or NaN: never merge
@@ -89,24 +95,35 @@ void PointIndex::reset(double tolerance) {
         far_from_ = std::ldexp(cell_, 49);
         near_to_ = std::ldexp(cell_, 47);
     }
+    if (mode_ != Mode::kNone) new_table(kFirstSlots);
 }
 
-void PointIndex::clear() {
+void PointIndex::clear(int32_t last) {
+    loose_.clear();
+    if (cells_ == 0) return;
+    cells_ = 0;
     if (slots_.size() > 4 * kFirstSlots) {
         // A large part's table would spread a small part's cells over more
         // memory than its points fill: it starts small again.
-        slots_ = {};
-        present_ = {};
-        mask_ = 0;
-        presence_mask_ = 0;
+        new_table(kFirstSlots);
+    } else if (static_cast<std::size_t>(last) * 8 > slots_.size()) {
+        std::fill(slots_.begin(), slots_.end(), 0u);
+        std::fill(present_.begin(), present_.end(), 0);
     } else {
-        for (uint32_t s : used_) {
-            if (mode_ == Mode::kGrid) present_[presence_bit(slots_[s].tag) / 64] = 0;
-            slots_[s].head = 0;
+        // Few points: only their cells' slots (and presence words) are
+        // emptied, the last stored first, so that the probes of the cells
+        // stored before one still find them.
+        uint32_t* const slots = slots_.data();
+        const std::size_t mask = mask_;
+        for (std::size_t n = static_cast<std::size_t>(last); n >= 1; --n) {
+            const Link& link = links_[n];
+            if (link.tail == 0) continue;
+            std::size_t s = link.tag & mask;
+            while (head_in(slots[s]) != 0 && head_in(slots[s]) != static_cast<int16_t>(n)) s = (s + 1) & mask;
+            slots[s] = 0;
+            if (mode_ == Mode::kGrid) present_[presence_bit(link.tag) / 64] = 0;
         }
     }
-    used_.clear();
-    loose_.clear();
 }
 
 PointIndex::Key PointIndex::key_at(double x, double y, double z, double (&q)[3]) const {
@@ -165,37 +182,43 @@ void PointIndex::mark_present(uint32_t tag) {
 
 std::size_t PointIndex::free_slot(uint32_t tag) const {
     std::size_t s = tag & mask_;
-    while (slots_[s].head != 0) s = (s + 1) & mask_;
+    while (head_in(slots_[s]) != 0) s = (s + 1) & mask_;
     return s;
 }
 
-void PointIndex::grow() {
-    std::vector<Slot> old;
-    old.swap(slots_);
-    std::vector<uint32_t> old_used;
-    old_used.swap(used_);
-    const std::size_t size = old.empty() ? kFirstSlots : old.size() * 2;
-    // The links of every possible point number, kept from part to part: a
-    // point's link is set when it is stored.
-    if (next_.empty()) next_.resize(static_cast<std::size_t>(kMostPoints) + 1);
-    slots_ = std::vector<Slot>(size);  // all zero: empty
+void PointIndex::new_table(std::size_t size) {
+    slots_ = std::vector<uint32_t>(size);  // all zero: empty
     mask_ = size - 1;
+    most_cells_ = size / 2;
     if (mode_ == Mode::kGrid) present_.assign(size * 8 / 64, 0);
     presence_mask_ = size * 8 - 1;
-    used_.reserve(size / 2);
-    // The cells are distinct: each goes to the first free slot from its home.
-    for (uint32_t u : old_used) {
-        const Slot& slot = old[u];
-        const std::size_t s = free_slot(slot.tag);
-        slots_[s] = slot;
-        used_.push_back(static_cast<uint32_t>(s));
-        mark_present(slot.tag);
+    // The links of every possible point number, kept from part to part: a
+    // point's link is set when it is stored.
+    if (links_.empty()) links_.resize(static_cast<std::size_t>(kMostPoints) + 1);
+}
+
+[[gnu::noinline]] void PointIndex::grow(int32_t last) {
+    new_table(slots_.size() * 2);
+    // The first points of the cells, in the order they were stored; the
+    // cells are distinct: each goes to the first free slot from its home.
+    uint32_t* const slots = slots_.data();
+    const std::size_t mask = mask_;
+    const Link* const links = links_.data();
+    for (std::size_t n = 1; n <= static_cast<std::size_t>(last); ++n) {
+        const Link link = links[n];
+        if (link.tail == 0) continue;
+        std::size_t s = link.tag & mask;
+        while (head_in(slots[s]) != 0) s = (s + 1) & mask;
+        slots[s] = slot_of(link.tag, static_cast<int16_t>(n));
     }
+    if (mode_ == Mode::kGrid)
+        for (std::size_t n = 1; n <= static_cast<std::size_t>(last); ++n)
+            if (links[n].tail != 0) mark_present(links[n].tag);
 }
 
 int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t head, double x, double y, double z,
                                 int32_t below) const {
-    for (int32_t n = head; n != 0 && n < below; n = next_[static_cast<std::size_t>(n)]) {
+    for (int32_t n = head; n != 0 && n < below; n = links_[static_cast<std::size_t>(n)].next) {
         // Equal coordinates are at distance 0, within any tolerance the index
         // is used for (points in cells are finite; infinite ones, whose
         // distance is NaN, are loose); only other points need the distance.
@@ -211,27 +234,31 @@ int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t he
 [[gnu::always_inline]] inline int32_t PointIndex::head_of(const std::vector<point_rec>& points, const Key& key,
                                                           uint32_t tag) const {
     if (!maybe_present(tag)) return 0;
+    const uint16_t check = check_of(tag);
     for (std::size_t s = tag & mask_;; s = (s + 1) & mask_) {
-        const Slot& slot = slots_[s];
-        if (slot.head == 0) return 0;
-        if (slot.tag == tag && key_of_point(points[static_cast<std::size_t>(slot.head) - 1]) == key) return slot.head;
+        const uint32_t slot = slots_[s];
+        const int16_t head = head_in(slot);
+        if (head == 0) return 0;
+        if (check_in(slot) == check && key_of_point(points[static_cast<std::size_t>(head) - 1]) == key) return head;
     }
 }
 
 int32_t PointIndex::own_head(const std::vector<point_rec>& points, Probe& probe, double x, double y, double z,
                              bool& equal) const {
     equal = false;
+    const uint16_t check = check_of(probe.tag);
     for (std::size_t s = probe.tag & mask_;; s = (s + 1) & mask_) {
-        const Slot& slot = slots_[s];
-        if (slot.head != 0 && slot.tag != probe.tag) continue;
-        if (slot.head != 0) {
+        const uint32_t slot = slots_[s];
+        const int16_t head = head_in(slot);
+        if (head != 0 && check_in(slot) != check) continue;
+        if (head != 0) {
             // A first point of the same coordinates is in the point's cell.
-            const point_rec& p = points[static_cast<std::size_t>(slot.head) - 1];
+            const point_rec& p = points[static_cast<std::size_t>(head) - 1];
             equal = p.x == x && p.y == y && p.z == z;
             if (!equal && !(key_of_point(p) == probe.key)) continue;
         }
         probe.slot = static_cast<int32_t>(s);
-        return slot.head;
+        return head;
     }
 }
 
@@ -393,30 +420,34 @@ int32_t PointIndex::first_match_loose(const std::vector<point_rec>& points, doub
 }
 
 void PointIndex::add(int32_t number, const Probe& probe) {
+    const std::size_t n = static_cast<std::size_t>(number);
     if (!probe.keyed) {
+        // Not in a cell; with merging, its link says so to grow().
+        if (!links_.empty()) links_[n] = Link{0, 0, 0};
         if (probe.loose) loose_.push_back(number);
         return;
     }
-    if (slots_.empty()) grow();  // the first table, and the chain links
-    next_[static_cast<std::size_t>(number)] = 0;
     const int16_t n16 = static_cast<int16_t>(number);
     if (probe.slot >= 0) {
-        Slot& slot = slots_[static_cast<std::size_t>(probe.slot)];
-        if (slot.head != 0) {
+        const int16_t cell_head = head_in(slots_[static_cast<std::size_t>(probe.slot)]);
+        if (cell_head != 0) {
             // The point's cell is in use: the point joins its chain.
-            next_[static_cast<std::size_t>(slot.tail)] = n16;
-            slot.tail = n16;
+            links_[n] = Link{0, 0, 0};
+            Link& head = links_[static_cast<std::size_t>(cell_head)];
+            links_[static_cast<std::size_t>(head.tail)].next = n16;
+            head.tail = n16;
             return;
         }
     }
     // A new cell, in the free slot that the search ended at unless the
-    // table has to grow (or did not exist yet).
-    const bool full = (used_.size() + 1) * 2 > slots_.size();
-    if (full) grow();
+    // table has to grow.
+    const bool full = cells_ >= most_cells_;
+    if (full) grow(number - 1);
     const std::size_t s = full || probe.slot < 0 ? free_slot(probe.tag) : static_cast<std::size_t>(probe.slot);
-    slots_[s] = Slot{probe.tag, n16, n16};
+    ++cells_;
+    links_[n] = Link{0, n16, probe.tag};
+    slots_[s] = slot_of(probe.tag, n16);
     mark_present(probe.tag);
-    used_.push_back(static_cast<uint32_t>(s));
 }
 
 }  // namespace tarnex

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -45,7 +46,8 @@ public:
     };
 
     void reset(double tolerance);
-    void clear();
+    // Forgets the points 1 to `last` of the part.
+    void clear(int32_t last);
     // The usual path at tolerance 0: a point equal to the first point of a
     // cell, or one of usual coordinates whose cell is not in use. `point`:
     // the number of the point it merges with; else `slot`: the free slot for
@@ -56,39 +58,46 @@ public:
         int32_t slot;
         uint32_t tag;
     };
-    Quick find_quick(const std::vector<point_rec>& points, double x, double y, double z) const {
-        if (mode_ != Mode::kExact || slots_.empty()) return {0, -1, 0};
-        const uint64_t bx = std::bit_cast<uint64_t>(x), by = std::bit_cast<uint64_t>(y),
-                       bz = std::bit_cast<uint64_t>(z);
-        const uint32_t tag = tag_of(sum_of(Key{plain_key(bx), plain_key(by), plain_key(bz)}));
+    [[gnu::always_inline]] Quick find_quick(const std::vector<point_rec>& points, double x, double y, double z) const {
+        if (mode_ != Mode::kExact) return {0, -1, 0};
+        const uint64_t bx = plain_key(x), by = plain_key(y), bz = plain_key(z);
+        const uint32_t tag = tag_of(sum_of(Key{bx, by, bz}));
+        const uint16_t check = check_of(tag);
         for (std::size_t s = tag & mask_;; s = (s + 1) & mask_) {
-            const Slot& slot = slots_[s];
-            if (slot.head == 0) {
+            const uint32_t slot = slots_[s];
+            if (head_in(slot) == 0) {
                 // No cell of this tag: a point with usual coordinates is new.
                 if (unusual(bx) || unusual(by) || unusual(bz)) return {0, -1, 0};
                 return {0, static_cast<int32_t>(s), tag};
             }
-            if (slot.tag != tag) continue;
-            const point_rec& p = points[static_cast<std::size_t>(slot.head) - 1];
+            if (check_in(slot) != check) continue;
+            const point_rec& p = points[static_cast<std::size_t>(head_in(slot)) - 1];
             // A stored point had no earlier one within the tolerance, so
             // nothing before it is within the tolerance of a point equal to
             // it: that point is the first match.
-            if (p.x == x && p.y == y && p.z == z) return {slot.head, 0, 0};
+            if (p.x == x && p.y == y && p.z == z) return {head_in(slot), 0, 0};
             return {0, -1, 0};  // another point of this tag: the whole search decides
         }
     }
     // Records point `number` (the last of `points`) in a new cell, as found
     // by `find_quick` (tolerance 0: no presence bits).
-    void add_new(int32_t number, const Quick& quick) {
+    [[gnu::always_inline]] void add_new(int32_t number, const Quick& quick) {
         std::size_t s = static_cast<std::size_t>(quick.slot);
-        if ((used_.size() + 1) * 2 > slots_.size()) {
-            grow();
+        if (cells_ >= most_cells_) {
+            grow(number - 1);
             s = free_slot(quick.tag);
         }
+        ++cells_;
         const int16_t n16 = static_cast<int16_t>(number);
-        next_[static_cast<std::size_t>(number)] = 0;
-        slots_[s] = Slot{quick.tag, n16, n16};
-        used_.push_back(static_cast<uint32_t>(s));
+        links_[static_cast<std::size_t>(number)] = Link{0, n16, quick.tag};
+        slots_[s] = slot_of(quick.tag, n16);
+    }
+    // True when a stored point of these coordinates is within the tolerance
+    // of them: points merge and the coordinates are finite. Such a point is
+    // then the first within the tolerance of itself, or comes after that
+    // first one, which later points come after.
+    bool merges_again(double x, double y, double z) const {
+        return mode_ != Mode::kNone && std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
     }
     // Number (1-based) of the first stored point within the tolerance, 0 if none.
     int32_t find(const std::vector<point_rec>& points, double x, double y, double z, Probe& probe) const;
@@ -97,13 +106,21 @@ public:
 
 private:
     enum class Mode { kNone, kExact, kGrid };
-    // A cell in use: the upper half of its key's hash, whose low bits are
-    // also its home slot (so the table grows without the keys), and its
-    // first and last point. The key itself is that of the first point.
-    struct Slot {
-        uint32_t tag;
-        int16_t head;  // 0: empty
+    // A slot of the table: the first point of a cell in use (0: empty) in
+    // its lower half, the upper half of the cell's tag, whose lower half is
+    // its home slot, in its upper half. The key itself is that of the first
+    // point.
+    static uint32_t slot_of(uint32_t tag, int16_t head) { return (tag & 0xFFFF0000u) | static_cast<uint16_t>(head); }
+    static int16_t head_in(uint32_t slot) { return static_cast<int16_t>(slot & 0xFFFFu); }
+    static uint16_t check_in(uint32_t slot) { return static_cast<uint16_t>(slot >> 16); }
+    static uint16_t check_of(uint32_t tag) { return static_cast<uint16_t>(tag >> 16); }
+    // By point number: the next point of the same cell (0: none), for a
+    // cell's first point the last one and the cell's tag (which the table
+    // grows by), for any other point 0 and 0.
+    struct Link {
+        int16_t next;
         int16_t tail;
+        uint32_t tag;
     };
 
     Key key_at(double x, double y, double z, double (&q)[3]) const;
@@ -134,13 +151,14 @@ private:
         return static_cast<uint32_t>(h >> 32);
     }
     // At tolerance 0, the keys of coordinates other than tiny ones are their
-    // bit patterns, 0.0 and -0.0 alike; infinite ones and NaN have none.
+    // bit patterns, 0.0 and -0.0 alike (adding 0.0 turns -0.0 into 0.0 and
+    // keeps every other value); infinite ones and NaN have none.
     static constexpr uint64_t kMagnitude = ~(uint64_t{1} << 63);
     static constexpr uint64_t kTinyBits = uint64_t{1023 - 480} << 52;  // 2^-480
     static constexpr uint64_t kInfBits = uint64_t{0x7FF} << 52;
     static constexpr bool tiny(uint64_t bits) { return (bits & kMagnitude) - 1 < kTinyBits - 1; }
     static constexpr bool unusual(uint64_t bits) { return tiny(bits) | ((bits & kMagnitude) >= kInfBits); }
-    static constexpr uint64_t plain_key(uint64_t bits) { return (bits & kMagnitude) == 0 ? uint64_t{1} << 57 : bits; }
+    static uint64_t plain_key(double c) { return std::bit_cast<uint64_t>(c + 0.0); }
     // In grid mode, a bit per tag value of the cells in use (its low bits),
     // eight for every slot of the table: a clear bit says, without a look at
     // the table, that a cell holds no point.
@@ -148,20 +166,25 @@ private:
     bool maybe_present(uint32_t tag) const;
     void mark_present(uint32_t tag);
     static constexpr std::size_t kFirstSlots = 1024;
+    static constexpr std::size_t kMostSlots = 65536;  // twice the cells of a full part; tags' lower half
     std::size_t free_slot(uint32_t tag) const;
-    void grow();
+    // A table of `size` empty slots (and presence bits in grid mode).
+    void new_table(std::size_t size);
+    // Doubles the table, moving the cells of points 1 to `last` into it.
+    void grow(int32_t last);
 
-    Mode mode_ = Mode::kExact;
+    Mode mode_ = Mode::kNone;  // until reset()
     double tolerance_ = 0.0;
     double cell_ = 0.0;
-    double far_from_ = 0.0;  // from this magnitude on, a coordinate may be within the tolerance of a far one
-    double near_to_ = 0.0;   // below this magnitude, the reach of a coordinate is below half a cell
-    std::vector<Slot> slots_;
-    std::size_t mask_ = 0;  // slots_.size() - 1
-    std::vector<uint32_t> used_;
+    double far_from_ = 0.0;        // from this magnitude on, a coordinate may be within the tolerance of a far one
+    double near_to_ = 0.0;         // below this magnitude, the reach of a coordinate is below half a cell
+    std::vector<uint32_t> slots_;  // empty only without merging
+    std::size_t mask_ = 0;         // slots_.size() - 1
+    std::size_t cells_ = 0;        // cells in use
+    std::size_t most_cells_ = 0;   // cells the table holds before it grows: half its slots
     std::vector<uint64_t> present_;
     std::size_t presence_mask_ = 0;
-    std::vector<int16_t> next_;   // by point number: the next in the same cell, 0: none
+    std::vector<Link> links_;     // of every possible point number, kept from part to part
     std::vector<int32_t> loose_;  // at an infinite tolerance: points with an infinite coordinate, ascending
 };
 

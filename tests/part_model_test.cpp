@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -419,6 +420,65 @@ TEST_F(PartModelTest, NoMemoryLeftRefusesEveryStore) {
     EXPECT_EQ(m.points.size(), 1u);
     EXPECT_TRUE(m.lines.empty() && m.planes.empty() && m.circles.empty() && m.subs.empty() && m.curves.empty());
     EXPECT_EQ(occurrences(err(), "\nERROR: insuficient memory\n"), 7u);
+}
+
+// A polyline's run of lines through add_run_line, handing each point's
+// number on, stores what add_line stores point by point: the same points,
+// lines, counters, allocations asked for and messages, whatever the
+// tolerance, for points that merge, never merge (NaN, infinities, no
+// merging) or cannot be stored (an allocation refused along the way).
+TEST(PartModelRunLine, StoresWhatAddLineStores) {
+    const double tiny = std::ldexp(1.0, -537);
+    const std::vector<std::array<double, 3>> run = {
+        {0, 0, 0},     {1, 0, 0},    {1, 0, 0},    {-0.0, 0, 0}, {0, 0, -0.0},  {kNaN, 1, 1},
+        {kNaN, 1, 1},  {1, 0, 0},    {kInf, 0, 0}, {kInf, 0, 0}, {2, 3, 4},     {tiny, 0, 0},
+        {-tiny, 0, 0}, {tiny, 0, 0}, {2.25, 3, 4}, {2, 3, 4},    {1e300, 0, 0}, {0, 0, 0}};
+    struct Side {
+        explicit Side(double tolerance) : settings{tolerance, "", "OUT"}, model(status, budget, settings) {}
+        MemoryConsole console;
+        AllocBudget budget;
+        StatusLine status{console, budget};
+        RunSettings settings;
+        PartModel model;
+    };
+    for (double tolerance : {-1.0, 0.0, 0.5, 3.0, kInf, kNaN}) {
+        for (int failing = 0; failing <= 12; ++failing) {
+            SCOPED_TRACE("tolerance " + std::to_string(tolerance) + ", failing allocation " + std::to_string(failing));
+            Side plain(tolerance), runs(tolerance);
+            if (failing > 0) {
+                plain.budget.fail_once_at(failing);
+                runs.budget.fail_once_at(failing);
+            }
+            int16_t previous = 0;
+            for (std::size_t i = 1; i < run.size(); ++i) {
+                const auto& v = run[i];
+                const auto& p = run[i - 1];
+                plain.model.add_line(v[0], v[1], v[2], p[0], p[1], p[2]);
+                previous = runs.model.add_run_line(v[0], v[1], v[2], p[0], p[1], p[2], previous);
+            }
+            const PartModel& a = plain.model;
+            const PartModel& b = runs.model;
+            ASSERT_EQ(a.points.size(), b.points.size());
+            for (std::size_t i = 0; i < a.points.size(); ++i) {
+                EXPECT_EQ(std::memcmp(&a.points[i].x, &b.points[i].x, 3 * sizeof(double)), 0) << "point " << i + 1;
+                EXPECT_EQ(a.points[i].layer, b.points[i].layer);
+                EXPECT_EQ(a.points[i].colour, b.points[i].colour);
+            }
+            ASSERT_EQ(a.lines.size(), b.lines.size());
+            for (std::size_t i = 0; i < a.lines.size(); ++i) {
+                EXPECT_EQ(a.lines[i].start, b.lines[i].start) << "line " << i + 1;
+                EXPECT_EQ(a.lines[i].end, b.lines[i].end) << "line " << i + 1;
+            }
+            EXPECT_EQ(a.point_count, b.point_count);
+            EXPECT_EQ(a.line_count, b.line_count);
+            EXPECT_EQ(plain.budget.asked(), runs.budget.asked());
+            EXPECT_EQ(plain.console.err_text(), runs.console.err_text());
+            if (tolerance == 0.0 && failing == 0) {
+                // Merging took place: fewer points than ends.
+                EXPECT_LT(b.points.size(), 2 * (run.size() - 1));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -286,6 +286,28 @@ TEST(PointIndexRandomized, MatchesOnLargeSetsThroughGrowthAndResets) {
     }
 }
 
+// Parts of many sizes one after another in one model: the index is emptied
+// slot by slot after a small part, wholly after one that fills much of its
+// table, and replaced by a small table after a large one; every part must
+// then match the walk as a fresh one does.
+TEST(PointIndexRandomized, MatchesInPartsOfEverySizeAfterResets) {
+    for (double tolerance : {0.0, 0.01, 0.5}) {
+        SCOPED_TRACE(describe(tolerance, {0, 0, 0}));
+        Model m(tolerance);
+        LinearReference reference(tolerance);
+        Source source(31, tolerance);
+        for (int size : {1, 100, 200, 511, 700, 3000, 40, 5000, 2, 900, 130}) {
+            m.model.reset();
+            reference.reset();
+            for (int i = 0; i < size; ++i) {
+                const Point p = source.next(Source::kLattice, reference.points());
+                ASSERT_EQ(m.model.add_point(p[0], p[1], p[2]), reference.add(p[0], p[1], p[2]))
+                    << "part of " << size << " points, call " << i << ": " << describe(tolerance, p);
+            }
+        }
+    }
+}
+
 // A part filled to its last point: the index at its largest, every point
 // found again (itself, and moved by less than the tolerance), the point past
 // the limit refused; then, after the reset, a small part matches the walk.
