@@ -3,6 +3,7 @@
 // ignored, "no number" when the text does not begin with one.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,10 @@
 #include <string_view>
 
 #include "driver/numerals.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarnex {
 
@@ -97,44 +102,141 @@ inline bool drop_point(uint64_t& values, uint64_t marks, unsigned& point) {
     return true;
 }
 
+// The integer as a real with the sign ("-0" is -0.0).
+inline double signed_value(uint64_t integer, bool negative) {
+    const auto v = static_cast<double>(integer);
+    return negative ? -v : v;
+}
+
 // The value mantissa / 10^after_point with the sign.
 inline double signed_quotient(uint64_t mantissa, unsigned after_point, bool negative) {
     const double v = static_cast<double>(mantissa) / kPow10[after_point];
     return negative ? -v : v;
 }
 
-// The numbers of 9 to 16 characters after the sign, as scan_double_in_field
-// converts them (`negative` when the text begins with '-').
-[[gnu::always_inline]] inline bool sixteen_characters(const char* text, std::size_t length, bool negative,
-                                                      double& value) {
-    const char* const q = text + (negative ? 1 : 0);
-    const std::size_t m = length - (negative ? 1 : 0);
-    if (m - 9 < 8) {
-        // The characters as digit values aligned to the end of 16 bytes: z0
-        // the first 8, z1 the last 8.
-        uint64_t z0 = (load(q) ^ kZeros) << (8 * (16 - m));
-        uint64_t z1 = load(q + m - 8) ^ kZeros;
-        const uint64_t marks0 = non_digits(z0), marks1 = non_digits(z1);
-        unsigned after_point = 0;
-        if ((marks0 | marks1) != 0) {
-            unsigned point;
-            if (marks1 == 0 && drop_point(z0, marks0, point)) {
-                after_point = 15 - point;
-            } else if (marks0 == 0 && drop_point(z1, marks1, point)) {
-                z1 |= z0 >> 56;
-                z0 <<= 8;
-                after_point = 7 - point;
-            } else {
-                return scan_double(std::string_view(text, length), value);
-            }
-        }
-        const uint64_t mantissa = eight_digits(z0) * 100000000 + eight_digits(z1);
-        if (mantissa <= (uint64_t{1} << 53)) {
-            value = signed_quotient(mantissa, after_point, negative);
-            return true;
+// "digits.digit" of 3 to 8 characters `q` after the sign, its point before
+// the last character, the commonest coordinate: the digits before the point
+// in the high bytes of a word, the last digit apart. With a last digit of
+// zero the value is the integer itself, without a division. False for any
+// other text of that shape.
+[[gnu::always_inline]] inline bool one_decimal(const char* q, std::size_t m, bool negative, double& value) {
+    const uint64_t whole = (load(q) ^ kZeros) << (8 * (10 - m));
+    const uint64_t last = static_cast<unsigned char>(q[m - 1]) ^ 0x30U;
+    if (non_digits(whole) != 0 || last > 9) return false;
+    const uint64_t integer = eight_digits(whole);
+    value = last == 0 ? signed_value(integer, negative) : signed_quotient(integer * 10 + last, 1, negative);
+    return true;
+}
+
+// "digits[.digits]" of 1 to 8 characters `q` after the sign, in one word:
+// the characters as digit values in its high bytes, zero digits below them.
+// False for any other text.
+[[gnu::always_inline]] inline bool eight_characters(const char* q, std::size_t m, bool negative, double& value) {
+    uint64_t z = (load(q) ^ kZeros) << (8 * (8 - m));
+    const uint64_t marks = non_digits(z);
+    if (marks == 0) {
+        value = signed_value(eight_digits(z), negative);
+        return true;
+    }
+    unsigned point;
+    if (m < 2 || !drop_point(z, marks, point)) return false;
+    value = signed_quotient(eight_digits(z), 7 - point, negative);
+    return true;
+}
+
+// "digits[.digits]" of 9 to 16 characters `q` after the sign, in two words
+// whose digits form an integer of at most 53 bits. False for any other text.
+[[gnu::always_inline]] inline bool sixteen_characters(const char* q, std::size_t m, bool negative, double& value) {
+    // The characters as digit values aligned to the end of 16 bytes: z0
+    // the first 8, z1 the last 8.
+    uint64_t z0 = (load(q) ^ kZeros) << (8 * (16 - m));
+    uint64_t z1 = load(q + m - 8) ^ kZeros;
+    const uint64_t marks0 = non_digits(z0), marks1 = non_digits(z1);
+    unsigned after_point = 0;
+    if ((marks0 | marks1) != 0) {
+        unsigned point;
+        if (marks1 == 0 && drop_point(z0, marks0, point)) {
+            after_point = 15 - point;
+        } else if (marks0 == 0 && drop_point(z1, marks1, point)) {
+            z1 |= z0 >> 56;
+            z0 <<= 8;
+            after_point = 7 - point;
+        } else {
+            return false;
         }
     }
-    return scan_double(std::string_view(text, length), value);
+    const uint64_t mantissa = eight_digits(z0) * 100000000 + eight_digits(z1);
+    if (mantissa > (uint64_t{1} << 53)) return false;
+    value = signed_quotient(mantissa, after_point, negative);
+    return true;
+}
+
+#if defined(__SSE2__)
+// Byte masks of 16 bytes: kKeptBytes[n] the bytes below n, kShiftedBytes[p]
+// the bytes up to p.
+struct alignas(16) ByteMask {
+    uint8_t bytes[16];
+};
+inline constexpr auto kKeptBytes = [] {
+    std::array<ByteMask, 17> t{};
+    for (std::size_t n = 0; n <= 16; ++n)
+        for (std::size_t k = 0; k < n; ++k) t[n].bytes[k] = 0xFF;
+    return t;
+}();
+inline constexpr auto kShiftedBytes = [] {
+    std::array<ByteMask, 16> t{};
+    for (std::size_t p = 0; p < 16; ++p)
+        for (std::size_t k = 0; k <= p; ++k) t[p].bytes[k] = 0xFF;
+    return t;
+}();
+
+inline __m128i load_mask(const ByteMask& mask) { return _mm_load_si128(reinterpret_cast<const __m128i*>(mask.bytes)); }
+
+// "digits[.digits]" of 1 to 16 characters `q` after the sign with at most 15
+// digits, in one vector: the digit values in place, zeros after the text,
+// and the bytes before the point moved up one over it (an integer as if its
+// point followed it). The 16 digit values, the first a zero, give the
+// digits' integer below 10^15, exact in a double; divided by the power of
+// ten of the bytes after the point it is the value, correctly rounded as the
+// C library rounds it. False for any other text.
+[[gnu::always_inline]] inline bool vector_decimal(const char* q, std::size_t m, bool negative, double& value) {
+    const __m128i values = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), _mm_set1_epi8('0'));
+    const __m128i beyond_nine = _mm_subs_epu8(values, _mm_set1_epi8(9));
+    const auto digit_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(beyond_nine, _mm_setzero_si128())));
+    const unsigned others = ~digit_bits & ((1U << m) - 1);
+    auto point = static_cast<unsigned>(m);
+    if (others != 0) {
+        point = static_cast<unsigned>(std::countr_zero(others));
+        if ((others & (others - 1)) != 0 || q[point] != '.' || m < 2) return false;
+    } else if (m == 16) {
+        return false;  // sixteen digits may pass 2^53
+    }
+    const __m128i kept = _mm_and_si128(values, load_mask(kKeptBytes[m]));
+    const __m128i shifted = load_mask(kShiftedBytes[point]);
+    const __m128i digits =
+        _mm_or_si128(_mm_and_si128(_mm_slli_si128(kept, 1), shifted), _mm_andnot_si128(shifted, kept));
+    // Pairs (the first digit in the low byte of a 16-bit lane), fours, eights.
+    const __m128i pairs = _mm_add_epi16(
+        _mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)), _mm_srli_epi16(digits, 8));
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(100 | (1 << 16)));
+    const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(10000 | (1 << 16)));
+    const auto halves = static_cast<uint64_t>(_mm_cvtsi128_si64(eights));
+    const uint64_t mantissa = (halves & 0xFFFFFFFFU) * 100000000 + (halves >> 32);
+    value = signed_quotient(mantissa, 15 - point, negative);
+    return true;
+}
+#endif
+
+// The usual number of at most 16 characters after the sign, on the quickest
+// path for its shape. False when no quick path takes it.
+[[gnu::always_inline]] inline bool quick_decimal(const char* q, std::size_t m, bool negative, double& value) {
+    if (m - 3 < 6 && q[m - 2] == '.') return one_decimal(q, m, negative, value);
+#if defined(__SSE2__)
+    return m - 1 < 16 && vector_decimal(q, m, negative, value);
+#else
+    if (m - 1 < 8) return eight_characters(q, m, negative, value);
+    return m - 9 < 8 && sixteen_characters(q, m, negative, value);
+#endif
 }
 
 }  // namespace number_words
@@ -144,33 +246,9 @@ inline double signed_quotient(uint64_t mantissa, unsigned after_point, bool nega
     // The words hold the first character in their lowest byte.
     if constexpr (std::endian::native != std::endian::little) return scan_double(std::string_view(text, length), value);
     const bool negative = text[0] == '-';
-    const char* const q = text + (negative ? 1 : 0);
-    const std::size_t m = length - (negative ? 1 : 0);  // characters after the sign
-    if (m - 1 < 8) {
-        const uint64_t values = load(q) ^ kZeros;
-        if (m >= 3 && q[m - 2] == '.') {
-            // "digits.digit", the commonest coordinate: the digits before the
-            // point in the high bytes but one, the last digit in the highest.
-            const uint64_t last = static_cast<unsigned char>(q[m - 1]) ^ 0x30U;
-            const uint64_t z = ((values << (8 * (10 - m))) >> 8) | (last << 56);
-            if (non_digits(z) != 0) return scan_double(std::string_view(text, length), value);
-            value = signed_quotient(eight_digits(z), 1, negative);
-            return true;
-        }
-        // The characters as digit values in the high bytes of a word, zero
-        // digits below them.
-        uint64_t z = values << (8 * (8 - m));
-        const uint64_t marks = non_digits(z);
-        unsigned after_point = 0;
-        if (marks != 0) {
-            unsigned point;
-            if (m < 2 || !drop_point(z, marks, point)) return scan_double(std::string_view(text, length), value);
-            after_point = 7 - point;
-        }
-        value = signed_quotient(eight_digits(z), after_point, negative);
-        return true;
-    }
-    return sixteen_characters(text, length, negative, value);
+    const std::size_t sign = negative ? 1 : 0;
+    if (quick_decimal(text + sign, length - sign, negative, value)) return true;
+    return scan_double(std::string_view(text, length), value);
 }
 
 [[gnu::always_inline]] inline bool scan_long_in_field(const char* text, std::size_t length, int64_t& value) {
