@@ -178,8 +178,17 @@ bool scan_double(std::string_view text, double& result) {
     }
     const std::ptrdiff_t digits = (point - digits_begin) + after_point;
     const bool exponent_or_hex = *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X';
-    if (p > end || digits == 0 || digits > 19 || exponent_or_hex || mantissa > (uint64_t{1} << 53) || after_point > 22)
-        return scan_double_in_full(text, result);
+    if (p > end || digits == 0 || exponent_or_hex) return scan_double_in_full(text, result);
+    if (digits > 19 || mantissa > (uint64_t{1} << 53) || after_point > 22) {
+        // A plain decimal of more digits (drawings often write 17 to 20):
+        // from_chars rounds it correctly as the C library does, without a
+        // second scan. Ahead of a digit there is no other form it could be.
+        double value = 0.0;
+        const auto [last, ec] = std::from_chars(text.data(), p, value);
+        if (ec != std::errc() || last != p) return scan_double_in_full(text, result);
+        result = value;
+        return true;
+    }
     const double value = static_cast<double>(mantissa) / kPow10[after_point];
     result = negative ? -value : value;
     return true;

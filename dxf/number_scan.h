@@ -3,10 +3,12 @@
 // ignored, "no number" when the text does not begin with one.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -75,6 +77,12 @@ inline uint64_t eight_digits(uint64_t values) {
     values = (values * (10 * 256 + 1)) >> 8;
     values = ((values & 0x00FF00FF00FF00FFULL) * (100 * 65536 + 1)) >> 16;
     return ((values & 0x0000FFFF0000FFFFULL) * (10000 * (1ULL << 32) + 1)) >> 32;
+}
+
+// The value of four digit values, the first the most significant.
+inline uint64_t four_digits(uint32_t values) {
+    const uint64_t pairs = ((uint64_t{values} * (10 * 256 + 1)) >> 8) & 0x00FF00FFU;
+    return ((pairs * (100 * 65536 + 1)) >> 16) & 0xFFFFU;
 }
 
 // The point at byte b of a word of digit values, the digits before it in
@@ -251,23 +259,52 @@ inline __m128i load_mask(const ByteMask& mask) { return _mm_load_si128(reinterpr
     return scan_double(std::string_view(text, length), value);
 }
 
-[[gnu::always_inline]] inline bool scan_long_in_field(const char* text, std::size_t length, int64_t& value) {
-    using namespace number_words;
-    if constexpr (std::endian::native != std::endian::little) return scan_long(std::string_view(text, length), value);
+namespace number_words {
+
+// "[-]digits" of at most 8 digits at the start of a field's text, then the
+// end of the text or any character that is no digit (which ends the
+// number): its value, below 10^8 in magnitude. False for any other text.
+[[gnu::always_inline]] inline bool short_integer(const char* text, std::size_t length, int32_t& value) {
     const bool negative = text[0] == '-';
     const char* const q = text + (negative ? 1 : 0);
     const std::size_t m = length - (negative ? 1 : 0);
-    // "[-]digits" of at most 8 digits, then the end of the text or any
-    // character that is no digit (which ends the number).
     const uint64_t values = load(q) ^ kZeros;
     const auto run = static_cast<std::size_t>(std::countr_zero(non_digits(values))) / 8;
     const std::size_t digits = run < m ? run : m;
-    if (digits != 0 && (digits < 8 || m == 8)) {
-        const auto v = static_cast<int64_t>(eight_digits(values << (8 * (8 - digits))));
-        value = negative ? -v : v;
+    uint64_t v;
+    if (digits - 1 < 4)
+        v = four_digits(static_cast<uint32_t>(values) << (8 * (4 - digits)));
+    else if (digits != 0 && (digits < 8 || m == 8))
+        v = eight_digits(values << (8 * (8 - digits)));
+    else
+        return false;
+    const auto magnitude = static_cast<int32_t>(v);
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+}  // namespace number_words
+
+[[gnu::always_inline]] inline bool scan_long_in_field(const char* text, std::size_t length, int64_t& value) {
+    using namespace number_words;
+    if constexpr (std::endian::native != std::endian::little) return scan_long(std::string_view(text, length), value);
+    if (int32_t v; short_integer(text, length, v)) {
+        value = v;
         return true;
     }
     return scan_long(std::string_view(text, length), value);
+}
+
+// scan_long_in_field saturated to the range of int32, as a record keeps its
+// integer: a short integer is in range as it is.
+[[gnu::always_inline]] inline bool scan_int32_in_field(const char* text, std::size_t length, int32_t& value) {
+    if constexpr (std::endian::native == std::endian::little)
+        if (number_words::short_integer(text, length, value)) return true;
+    int64_t v;
+    if (!scan_long(std::string_view(text, length), v)) return false;
+    value = static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return true;
 }
 
 }  // namespace tarnex

@@ -3,6 +3,7 @@
 // "%lf" and "%ld" convert it, bit for bit.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,18 @@ void expect_long_as_library(Field& field, const std::string& text) {
     EXPECT_EQ(own, static_cast<int64_t>(lib)) << "\"" << text << "\"";
 }
 
+// The record's integer: "%ld" saturated to the range of int32.
+void expect_int32_as_library(Field& field, const std::string& text) {
+    ASSERT_LT(text.size(), dxf_group::kTextCapacity);
+    long lib = -99;
+    int32_t own = -99;
+    const bool lib_found = std::sscanf(text.c_str(), "%ld", &lib) == 1;
+    const bool own_found = scan_int32_in_field(field.hold(text), text.size(), own);
+    EXPECT_EQ(own_found, lib_found) << "\"" << text << "\"";
+    const long saturated = lib < INT32_MIN ? INT32_MIN : lib > INT32_MAX ? INT32_MAX : lib;
+    EXPECT_EQ(own, lib_found ? saturated : -99) << "\"" << text << "\"";
+}
+
 std::string digits(std::mt19937& rng, std::size_t n) {
     std::string s;
     for (; n > 0; --n) s += static_cast<char>('0' + rng() % 10);
@@ -90,12 +103,20 @@ TEST(NumberScanInField, EdgesOfTheWordPathAsTheLibrary) {
         "999999999999999", "999999999999999.", ".999999999999999", "-.999999999999999", "12345.6789012345",
         "1234567890.12345", "1.2345678901234.", "12345678901234.5", "123456789012345.6", "0000000000000000",
         "000000000000000.", "1.234567890123\xff" "4", "12345678901234\xff" "5", "1234567890123456.",
+        // integers around four and eight digits and the range of int32
+        "9999", "-9999", "10000", "0007", "12345", "99999999", "-99999999", "100000000", "2147483647", "2147483648",
+        "-2147483648", "-2147483649", "99999999999999999999", "12a", "-7x",
+        // more digits than one division takes, with what may follow them
+        "123.4567890123456789", "-1234.567890123456789", "0.12345678901234567890123", "12345678901234567890123",
+        "123.45678901234567890x", "-1234.5678901234567890 ", "9007199254740993.5", "0.0000000000000000000000001234",
+        "123.45678901234567890e2", "123.45678901234567890\xff",
     };
     // clang-format on
     Field field(11);
     for (const std::string& c : cases) {
         expect_double_as_library(field, c);
         expect_long_as_library(field, c);
+        expect_int32_as_library(field, c);
     }
 }
 
@@ -144,6 +165,7 @@ TEST(NumberScanInField, RandomTextsOfEveryShapeAsTheLibrary) {
         }
         expect_double_as_library(field, text);
         if (n % 4 == 0) expect_long_as_library(field, text);
+        if (n % 4 == 1) expect_int32_as_library(field, text);
     }
 }
 
