@@ -223,9 +223,10 @@ inline __m128i load_mask(const ByteMask& mask) { return _mm_load_si128(reinterpr
     const __m128i shifted = load_mask(kShiftedBytes[point]);
     const __m128i digits =
         _mm_or_si128(_mm_and_si128(_mm_slli_si128(kept, 1), shifted), _mm_andnot_si128(shifted, kept));
-    // Pairs (the first digit in the low byte of a 16-bit lane), fours, eights.
-    const __m128i pairs = _mm_add_epi16(
-        _mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)), _mm_srli_epi16(digits, 8));
+    // Pairs, fours, eights. A 16-bit lane of digits a (low byte) and b
+    // times 10 * 256 + 1 is a + 256 * (10a + b) modulo 2^16: the pair in its
+    // high byte, since a is below 256 and 10a + b below 100.
+    const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(digits, _mm_set1_epi16(10 * 256 + 1)), 8);
     const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(100 | (1 << 16)));
     const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(10000 | (1 << 16)));
     const auto halves = static_cast<uint64_t>(_mm_cvtsi128_si64(eights));
