@@ -33,6 +33,13 @@ namespace tarnex {
 // False, `value` untouched, when there is none.
 [[gnu::noinline]] bool scan_double(std::string_view text, double& value);
 
+// What the quick paths of scan_double_in_field below leave, in a field of
+// kFieldReach bytes: "digits[.digits]" of 18 to 32 characters after the sign,
+// the first digit no zero, so 17 significant digits or more (no exact
+// division takes so many), goes to from_chars directly, which rounds it
+// correctly as the C library does; any other text to scan_double.
+[[gnu::noinline]] bool scan_double_in_field_slowly(const char* text, std::size_t length, double& value);
+
 inline std::optional<int64_t> scan_long(std::string_view text) {
     int64_t v;
     return scan_long(text, v) ? std::optional<int64_t>(v) : std::nullopt;
@@ -49,8 +56,9 @@ inline std::optional<double> scan_double(std::string_view text) {
 // integer of at most 53 bits with at most 15 after the point, so one
 // correctly rounded division gives the value exactly as the C library rounds
 // it ("-0" and "-0.0" included). An integer of at most 8 digits is converted
-// the same way. Any other text goes through scan_double / scan_long.
-inline constexpr std::size_t kFieldReach = 17;
+// the same way. Any other text goes through scan_double_in_field_slowly /
+// scan_long.
+inline constexpr std::size_t kFieldReach = 33;
 
 namespace number_words {
 
@@ -257,7 +265,7 @@ inline __m128i load_mask(const ByteMask& mask) { return _mm_load_si128(reinterpr
     const bool negative = text[0] == '-';
     const std::size_t sign = negative ? 1 : 0;
     if (quick_decimal(text + sign, length - sign, negative, value)) return true;
-    return scan_double(std::string_view(text, length), value);
+    return scan_double_in_field_slowly(text, length, value);
 }
 
 namespace number_words {
