@@ -294,7 +294,8 @@ BENCHMARK(BM_TerminalFilter);
 
 // Number conversion from record text fields. Arg 0: coordinates such as
 // "930.0"; arg 1: of 15 digits, such as "400540.284512605"; arg 2: integers
-// such as "1" and "256". Second arg 1: the same texts through scan_double /
+// such as "1" and "256"; arg 3: of 17 digits, such as "-123.45678901234567".
+// Second arg 1: the same texts through scan_double /
 // scan_long, the conversion of any text.
 void BM_ScanNumber(benchmark::State& state) {
     std::mt19937_64 rng(13);
@@ -306,6 +307,7 @@ void BM_ScanNumber(benchmark::State& state) {
         if (state.range(0) == 0) std::snprintf(field.data(), field.size(), "%.1f", std::round(v * 2.0) / 2.0);
         if (state.range(0) == 1) std::snprintf(field.data(), field.size(), "%.15g", 400000.0 + v);
         if (state.range(0) == 2) std::snprintf(field.data(), field.size(), "%d", static_cast<int>(v) % 300);
+        if (state.range(0) == 3) std::snprintf(field.data(), field.size(), "%.17g", v - 1000.0);
     }
     std::vector<std::size_t> lengths;
     for (const auto& field : fields) lengths.push_back(std::strlen(field.data()));
@@ -333,6 +335,6 @@ void BM_ScanNumber(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(static_cast<std::size_t>(state.iterations()) * fields.size()));
 }
-BENCHMARK(BM_ScanNumber)->ArgsProduct({{0, 1, 2}, {0, 1}});
+BENCHMARK(BM_ScanNumber)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 
 }  // namespace

@@ -173,9 +173,8 @@ constexpr std::array<ValueKind, 256> kKinds = [] {
 static_assert(dxf_group::kTextCapacity >= kFieldReach);
 
 void dxf_group::resolve_int() const {
-    int64_t v;
-    if (scan_long_in_field(text, length_, v)) int_value_ = clamp32(v);
     pending_ = static_cast<uint8_t>(pending_ & ~kIntPending);
+    scan_int32_in_field(text, length_, int_value_);
 }
 
 void dxf_group::resolve_real() const {

@@ -1,11 +1,16 @@
 #include "dxf/number_scan.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 
 #include "driver/numerals.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarnex {
 
@@ -178,11 +183,63 @@ bool scan_double(std::string_view text, double& result) {
     }
     const std::ptrdiff_t digits = (point - digits_begin) + after_point;
     const bool exponent_or_hex = *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X';
-    if (p > end || digits == 0 || digits > 19 || exponent_or_hex || mantissa > (uint64_t{1} << 53) || after_point > 22)
-        return scan_double_in_full(text, result);
+    if (p > end || digits == 0 || exponent_or_hex) return scan_double_in_full(text, result);
+    if (digits > 19 || mantissa > (uint64_t{1} << 53) || after_point > 22) {
+        // A plain decimal of more digits (drawings often write 17 to 20):
+        // from_chars rounds it correctly as the C library does, without a
+        // second scan. Ahead of a digit there is no other form it could be.
+        double value = 0.0;
+        const auto [last, ec] = std::from_chars(text.data(), p, value);
+        if (ec != std::errc() || last != p) return scan_double_in_full(text, result);
+        result = value;
+        return true;
+    }
     const double value = static_cast<double>(mantissa) / kPow10[after_point];
     result = negative ? -value : value;
     return true;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// The bits of the 16 bytes at `p` that are no digit.
+unsigned non_digit_bits(const char* p) {
+    const __m128i values = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+    const __m128i beyond_nine = _mm_subs_epu8(values, _mm_set1_epi8(9));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(beyond_nine, _mm_setzero_si128()))) & 0xFFFFU;
+}
+
+}  // namespace
+#endif
+
+namespace {
+
+// A plain decimal of 18 to 32 characters `q` after the sign (`text` is the
+// text with it) through from_chars, else scan_double.
+[[gnu::noinline]] bool long_decimal(const char* text, std::size_t length, const char* q, std::size_t m, double& value) {
+#if defined(__SSE2__)
+    const uint64_t others = (non_digit_bits(q) | uint64_t{non_digit_bits(q + 16)} << 16) & ((uint64_t{1} << m) - 1);
+    if (others != 0 && ((others & (others - 1)) != 0 || q[std::countr_zero(others)] != '.'))
+        return scan_double(std::string_view(text, length), value);
+    double v = 0.0;
+    const auto [last, ec] = std::from_chars(text, q + m, v);
+    if (ec == std::errc() && last == q + m) {
+        value = v;
+        return true;
+    }
+#else
+    (void)q, (void)m;
+#endif
+    return scan_double(std::string_view(text, length), value);
+}
+
+}  // namespace
+
+bool scan_double_in_field_slowly(const char* text, std::size_t length, double& value) {
+    const std::size_t sign = text[0] == '-' ? 1 : 0;
+    if (length - sign - 18 < 15 && text[sign] != '0')
+        return long_decimal(text, length, text + sign, length - sign, value);
+    return scan_double(std::string_view(text, length), value);
 }
 
 }  // namespace tarnex

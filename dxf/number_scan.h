@@ -3,13 +3,20 @@
 // ignored, "no number" when the text does not begin with one.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string_view>
 
 #include "driver/numerals.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarnex {
 
@@ -25,6 +32,13 @@ namespace tarnex {
 // byte in memory (it is handed to the C library for the rarer forms).
 // False, `value` untouched, when there is none.
 [[gnu::noinline]] bool scan_double(std::string_view text, double& value);
+
+// What the quick paths of scan_double_in_field below leave, in a field of
+// kFieldReach bytes: "digits[.digits]" of 18 to 32 characters after the sign,
+// the first digit no zero, so 17 significant digits or more (no exact
+// division takes so many), goes to from_chars directly, which rounds it
+// correctly as the C library does; any other text to scan_double.
+[[gnu::noinline]] bool scan_double_in_field_slowly(const char* text, std::size_t length, double& value);
 
 inline std::optional<int64_t> scan_long(std::string_view text) {
     int64_t v;
@@ -42,8 +56,9 @@ inline std::optional<double> scan_double(std::string_view text) {
 // integer of at most 53 bits with at most 15 after the point, so one
 // correctly rounded division gives the value exactly as the C library rounds
 // it ("-0" and "-0.0" included). An integer of at most 8 digits is converted
-// the same way. Any other text goes through scan_double / scan_long.
-inline constexpr std::size_t kFieldReach = 17;
+// the same way. Any other text goes through scan_double_in_field_slowly /
+// scan_long.
+inline constexpr std::size_t kFieldReach = 33;
 
 namespace number_words {
 
@@ -72,6 +87,12 @@ inline uint64_t eight_digits(uint64_t values) {
     return ((values & 0x0000FFFF0000FFFFULL) * (10000 * (1ULL << 32) + 1)) >> 32;
 }
 
+// The value of four digit values, the first the most significant.
+inline uint64_t four_digits(uint32_t values) {
+    const uint64_t pairs = ((uint64_t{values} * (10 * 256 + 1)) >> 8) & 0x00FF00FFU;
+    return ((pairs * (100 * 65536 + 1)) >> 16) & 0xFFFFU;
+}
+
 // The point at byte b of a word of digit values, the digits before it in
 // the bytes below: the moved bytes are bytes 1 to b, which take the bytes below
 // them, the staying bytes those after b; byte 0 is left a leading zero digit.
@@ -97,44 +118,142 @@ inline bool drop_point(uint64_t& values, uint64_t marks, unsigned& point) {
     return true;
 }
 
+// The integer as a real with the sign ("-0" is -0.0).
+inline double signed_value(uint64_t integer, bool negative) {
+    const auto v = static_cast<double>(integer);
+    return negative ? -v : v;
+}
+
 // The value mantissa / 10^after_point with the sign.
 inline double signed_quotient(uint64_t mantissa, unsigned after_point, bool negative) {
     const double v = static_cast<double>(mantissa) / kPow10[after_point];
     return negative ? -v : v;
 }
 
-// The numbers of 9 to 16 characters after the sign, as scan_double_in_field
-// converts them (`negative` when the text begins with '-').
-[[gnu::always_inline]] inline bool sixteen_characters(const char* text, std::size_t length, bool negative,
-                                                      double& value) {
-    const char* const q = text + (negative ? 1 : 0);
-    const std::size_t m = length - (negative ? 1 : 0);
-    if (m - 9 < 8) {
-        // The characters as digit values aligned to the end of 16 bytes: z0
-        // the first 8, z1 the last 8.
-        uint64_t z0 = (load(q) ^ kZeros) << (8 * (16 - m));
-        uint64_t z1 = load(q + m - 8) ^ kZeros;
-        const uint64_t marks0 = non_digits(z0), marks1 = non_digits(z1);
-        unsigned after_point = 0;
-        if ((marks0 | marks1) != 0) {
-            unsigned point;
-            if (marks1 == 0 && drop_point(z0, marks0, point)) {
-                after_point = 15 - point;
-            } else if (marks0 == 0 && drop_point(z1, marks1, point)) {
-                z1 |= z0 >> 56;
-                z0 <<= 8;
-                after_point = 7 - point;
-            } else {
-                return scan_double(std::string_view(text, length), value);
-            }
-        }
-        const uint64_t mantissa = eight_digits(z0) * 100000000 + eight_digits(z1);
-        if (mantissa <= (uint64_t{1} << 53)) {
-            value = signed_quotient(mantissa, after_point, negative);
-            return true;
+// "digits.digit" of 3 to 8 characters `q` after the sign, its point before
+// the last character, the commonest coordinate: the digits before the point
+// in the high bytes of a word, the last digit apart. With a last digit of
+// zero the value is the integer itself, without a division. False for any
+// other text of that shape.
+[[gnu::always_inline]] inline bool one_decimal(const char* q, std::size_t m, bool negative, double& value) {
+    const uint64_t whole = (load(q) ^ kZeros) << (8 * (10 - m));
+    const uint64_t last = static_cast<unsigned char>(q[m - 1]) ^ 0x30U;
+    if (non_digits(whole) != 0 || last > 9) return false;
+    const uint64_t integer = eight_digits(whole);
+    value = last == 0 ? signed_value(integer, negative) : signed_quotient(integer * 10 + last, 1, negative);
+    return true;
+}
+
+// "digits[.digits]" of 1 to 8 characters `q` after the sign, in one word:
+// the characters as digit values in its high bytes, zero digits below them.
+// False for any other text.
+[[gnu::always_inline]] inline bool eight_characters(const char* q, std::size_t m, bool negative, double& value) {
+    uint64_t z = (load(q) ^ kZeros) << (8 * (8 - m));
+    const uint64_t marks = non_digits(z);
+    if (marks == 0) {
+        value = signed_value(eight_digits(z), negative);
+        return true;
+    }
+    unsigned point;
+    if (m < 2 || !drop_point(z, marks, point)) return false;
+    value = signed_quotient(eight_digits(z), 7 - point, negative);
+    return true;
+}
+
+// "digits[.digits]" of 9 to 16 characters `q` after the sign, in two words
+// whose digits form an integer of at most 53 bits. False for any other text.
+[[gnu::always_inline]] inline bool sixteen_characters(const char* q, std::size_t m, bool negative, double& value) {
+    // The characters as digit values aligned to the end of 16 bytes: z0
+    // the first 8, z1 the last 8.
+    uint64_t z0 = (load(q) ^ kZeros) << (8 * (16 - m));
+    uint64_t z1 = load(q + m - 8) ^ kZeros;
+    const uint64_t marks0 = non_digits(z0), marks1 = non_digits(z1);
+    unsigned after_point = 0;
+    if ((marks0 | marks1) != 0) {
+        unsigned point;
+        if (marks1 == 0 && drop_point(z0, marks0, point)) {
+            after_point = 15 - point;
+        } else if (marks0 == 0 && drop_point(z1, marks1, point)) {
+            z1 |= z0 >> 56;
+            z0 <<= 8;
+            after_point = 7 - point;
+        } else {
+            return false;
         }
     }
-    return scan_double(std::string_view(text, length), value);
+    const uint64_t mantissa = eight_digits(z0) * 100000000 + eight_digits(z1);
+    if (mantissa > (uint64_t{1} << 53)) return false;
+    value = signed_quotient(mantissa, after_point, negative);
+    return true;
+}
+
+#if defined(__SSE2__)
+// Byte masks of 16 bytes: kKeptBytes[n] the bytes below n, kShiftedBytes[p]
+// the bytes up to p.
+struct alignas(16) ByteMask {
+    uint8_t bytes[16];
+};
+inline constexpr auto kKeptBytes = [] {
+    std::array<ByteMask, 17> t{};
+    for (std::size_t n = 0; n <= 16; ++n)
+        for (std::size_t k = 0; k < n; ++k) t[n].bytes[k] = 0xFF;
+    return t;
+}();
+inline constexpr auto kShiftedBytes = [] {
+    std::array<ByteMask, 16> t{};
+    for (std::size_t p = 0; p < 16; ++p)
+        for (std::size_t k = 0; k <= p; ++k) t[p].bytes[k] = 0xFF;
+    return t;
+}();
+
+inline __m128i load_mask(const ByteMask& mask) { return _mm_load_si128(reinterpret_cast<const __m128i*>(mask.bytes)); }
+
+// "digits[.digits]" of 1 to 16 characters `q` after the sign with at most 15
+// digits, in one vector: the digit values in place, zeros after the text,
+// and the bytes before the point moved up one over it (an integer as if its
+// point followed it). The 16 digit values, the first a zero, give the
+// digits' integer below 10^15, exact in a double; divided by the power of
+// ten of the bytes after the point it is the value, correctly rounded as the
+// C library rounds it. False for any other text.
+[[gnu::always_inline]] inline bool vector_decimal(const char* q, std::size_t m, bool negative, double& value) {
+    const __m128i values = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), _mm_set1_epi8('0'));
+    const __m128i beyond_nine = _mm_subs_epu8(values, _mm_set1_epi8(9));
+    const auto digit_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(beyond_nine, _mm_setzero_si128())));
+    const unsigned others = ~digit_bits & ((1U << m) - 1);
+    auto point = static_cast<unsigned>(m);
+    if (others != 0) {
+        point = static_cast<unsigned>(std::countr_zero(others));
+        if ((others & (others - 1)) != 0 || q[point] != '.' || m < 2) return false;
+    } else if (m == 16) {
+        return false;  // sixteen digits may pass 2^53
+    }
+    const __m128i kept = _mm_and_si128(values, load_mask(kKeptBytes[m]));
+    const __m128i shifted = load_mask(kShiftedBytes[point]);
+    const __m128i digits =
+        _mm_or_si128(_mm_and_si128(_mm_slli_si128(kept, 1), shifted), _mm_andnot_si128(shifted, kept));
+    // Pairs, fours, eights. A 16-bit lane of digits a (low byte) and b
+    // times 10 * 256 + 1 is a + 256 * (10a + b) modulo 2^16: the pair in its
+    // high byte, since a is below 256 and 10a + b below 100.
+    const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(digits, _mm_set1_epi16(10 * 256 + 1)), 8);
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(100 | (1 << 16)));
+    const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(10000 | (1 << 16)));
+    const auto halves = static_cast<uint64_t>(_mm_cvtsi128_si64(eights));
+    const uint64_t mantissa = (halves & 0xFFFFFFFFU) * 100000000 + (halves >> 32);
+    value = signed_quotient(mantissa, 15 - point, negative);
+    return true;
+}
+#endif
+
+// The usual number of at most 16 characters after the sign, on the quickest
+// path for its shape. False when no quick path takes it.
+[[gnu::always_inline]] inline bool quick_decimal(const char* q, std::size_t m, bool negative, double& value) {
+    if (m - 3 < 6 && q[m - 2] == '.') return one_decimal(q, m, negative, value);
+#if defined(__SSE2__)
+    return m - 1 < 16 && vector_decimal(q, m, negative, value);
+#else
+    if (m - 1 < 8) return eight_characters(q, m, negative, value);
+    return m - 9 < 8 && sixteen_characters(q, m, negative, value);
+#endif
 }
 
 }  // namespace number_words
@@ -144,52 +263,57 @@ inline double signed_quotient(uint64_t mantissa, unsigned after_point, bool nega
     // The words hold the first character in their lowest byte.
     if constexpr (std::endian::native != std::endian::little) return scan_double(std::string_view(text, length), value);
     const bool negative = text[0] == '-';
-    const char* const q = text + (negative ? 1 : 0);
-    const std::size_t m = length - (negative ? 1 : 0);  // characters after the sign
-    if (m - 1 < 8) {
-        const uint64_t values = load(q) ^ kZeros;
-        if (m >= 3 && q[m - 2] == '.') {
-            // "digits.digit", the commonest coordinate: the digits before the
-            // point in the high bytes but one, the last digit in the highest.
-            const uint64_t last = static_cast<unsigned char>(q[m - 1]) ^ 0x30U;
-            const uint64_t z = ((values << (8 * (10 - m))) >> 8) | (last << 56);
-            if (non_digits(z) != 0) return scan_double(std::string_view(text, length), value);
-            value = signed_quotient(eight_digits(z), 1, negative);
-            return true;
-        }
-        // The characters as digit values in the high bytes of a word, zero
-        // digits below them.
-        uint64_t z = values << (8 * (8 - m));
-        const uint64_t marks = non_digits(z);
-        unsigned after_point = 0;
-        if (marks != 0) {
-            unsigned point;
-            if (m < 2 || !drop_point(z, marks, point)) return scan_double(std::string_view(text, length), value);
-            after_point = 7 - point;
-        }
-        value = signed_quotient(eight_digits(z), after_point, negative);
-        return true;
-    }
-    return sixteen_characters(text, length, negative, value);
+    const std::size_t sign = negative ? 1 : 0;
+    if (quick_decimal(text + sign, length - sign, negative, value)) return true;
+    return scan_double_in_field_slowly(text, length, value);
 }
+
+namespace number_words {
+
+// "[-]digits" of at most 8 digits at the start of a field's text, then the
+// end of the text or any character that is no digit (which ends the
+// number): its value, below 10^8 in magnitude. False for any other text.
+[[gnu::always_inline]] inline bool short_integer(const char* text, std::size_t length, int32_t& value) {
+    const bool negative = text[0] == '-';
+    const char* const q = text + (negative ? 1 : 0);
+    const std::size_t m = length - (negative ? 1 : 0);
+    const uint64_t values = load(q) ^ kZeros;
+    const auto run = static_cast<std::size_t>(std::countr_zero(non_digits(values))) / 8;
+    const std::size_t digits = run < m ? run : m;
+    uint64_t v;
+    if (digits - 1 < 4)
+        v = four_digits(static_cast<uint32_t>(values) << (8 * (4 - digits)));
+    else if (digits != 0 && (digits < 8 || m == 8))
+        v = eight_digits(values << (8 * (8 - digits)));
+    else
+        return false;
+    const auto magnitude = static_cast<int32_t>(v);
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+}  // namespace number_words
 
 [[gnu::always_inline]] inline bool scan_long_in_field(const char* text, std::size_t length, int64_t& value) {
     using namespace number_words;
     if constexpr (std::endian::native != std::endian::little) return scan_long(std::string_view(text, length), value);
-    const bool negative = text[0] == '-';
-    const char* const q = text + (negative ? 1 : 0);
-    const std::size_t m = length - (negative ? 1 : 0);
-    // "[-]digits" of at most 8 digits, then the end of the text or any
-    // character that is no digit (which ends the number).
-    const uint64_t values = load(q) ^ kZeros;
-    const auto run = static_cast<std::size_t>(std::countr_zero(non_digits(values))) / 8;
-    const std::size_t digits = run < m ? run : m;
-    if (digits != 0 && (digits < 8 || m == 8)) {
-        const auto v = static_cast<int64_t>(eight_digits(values << (8 * (8 - digits))));
-        value = negative ? -v : v;
+    if (int32_t v; short_integer(text, length, v)) {
+        value = v;
         return true;
     }
     return scan_long(std::string_view(text, length), value);
+}
+
+// scan_long_in_field saturated to the range of int32, as a record keeps its
+// integer: a short integer is in range as it is.
+[[gnu::always_inline]] inline bool scan_int32_in_field(const char* text, std::size_t length, int32_t& value) {
+    if constexpr (std::endian::native == std::endian::little)
+        if (number_words::short_integer(text, length, value)) return true;
+    int64_t v;
+    if (!scan_long(std::string_view(text, length), v)) return false;
+    value = static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return true;
 }
 
 }  // namespace tarnex

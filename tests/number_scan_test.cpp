@@ -3,6 +3,7 @@
 // "%lf" and "%ld" convert it, bit for bit.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,18 @@ void expect_long_as_library(Field& field, const std::string& text) {
     EXPECT_EQ(own, static_cast<int64_t>(lib)) << "\"" << text << "\"";
 }
 
+// The record's integer: "%ld" saturated to the range of int32.
+void expect_int32_as_library(Field& field, const std::string& text) {
+    ASSERT_LT(text.size(), dxf_group::kTextCapacity);
+    long lib = -99;
+    int32_t own = -99;
+    const bool lib_found = std::sscanf(text.c_str(), "%ld", &lib) == 1;
+    const bool own_found = scan_int32_in_field(field.hold(text), text.size(), own);
+    EXPECT_EQ(own_found, lib_found) << "\"" << text << "\"";
+    const long saturated = lib < INT32_MIN ? INT32_MIN : lib > INT32_MAX ? INT32_MAX : lib;
+    EXPECT_EQ(own, lib_found ? saturated : -99) << "\"" << text << "\"";
+}
+
 std::string digits(std::mt19937& rng, std::size_t n) {
     std::string s;
     for (; n > 0; --n) s += static_cast<char>('0' + rng() % 10);
@@ -85,12 +98,25 @@ TEST(NumberScanInField, EdgesOfTheWordPathAsTheLibrary) {
         "12/5", "12*5", "12,5", "12-5", "12+5", "1\x1a" "5", "1\x1e" "5", "1\x1f" "5", "1\xfa" "5", "1\xff" "5",
         "\xff" "1", "1\xff", "1\x01", "inf", "-inf", "nan", "INF", "infinity", "1.5inf", "NORTH", "INSERT", "5a",
         "1;2", "1:2", "1>2", "1?2", "1@2", "1\x0f" "2", "9\x7f", "5\x80",
+        // a last digit of zero; fifteen and sixteen digits in one vector
+        "7.0", "-7.0", "1234567.0", "-123456.0", "12.x", "12.\xff", "1\xff.5", "123456789012345", "-123456789012345",
+        "999999999999999", "999999999999999.", ".999999999999999", "-.999999999999999", "12345.6789012345",
+        "1234567890.12345", "1.2345678901234.", "12345678901234.5", "123456789012345.6", "0000000000000000",
+        "000000000000000.", "1.234567890123\xff" "4", "12345678901234\xff" "5", "1234567890123456.",
+        // integers around four and eight digits and the range of int32
+        "9999", "-9999", "10000", "0007", "12345", "99999999", "-99999999", "100000000", "2147483647", "2147483648",
+        "-2147483648", "-2147483649", "99999999999999999999", "12a", "-7x",
+        // more digits than one division takes, with what may follow them
+        "123.4567890123456789", "-1234.567890123456789", "0.12345678901234567890123", "12345678901234567890123",
+        "123.45678901234567890x", "-1234.5678901234567890 ", "9007199254740993.5", "0.0000000000000000000000001234",
+        "123.45678901234567890e2", "123.45678901234567890\xff",
     };
     // clang-format on
     Field field(11);
     for (const std::string& c : cases) {
         expect_double_as_library(field, c);
         expect_long_as_library(field, c);
+        expect_int32_as_library(field, c);
     }
 }
 
@@ -139,6 +165,60 @@ TEST(NumberScanInField, RandomTextsOfEveryShapeAsTheLibrary) {
         }
         expect_double_as_library(field, text);
         if (n % 4 == 0) expect_long_as_library(field, text);
+        if (n % 4 == 1) expect_int32_as_library(field, text);
+    }
+}
+
+// Each quick path takes the usual shapes it is meant for, and what it
+// converts it converts bit for bit as the C library (the word paths are
+// those of builds without SSE2, so they are tested here on their own).
+TEST(NumberScanInField, QuickPathsTakeTheUsualShapesAsTheLibrary) {
+    std::mt19937 rng(7);
+    Field field(3);
+    using Path = bool (*)(const char*, std::size_t, bool, double&);
+    struct Case {
+        const char* name;
+        Path path;
+        std::size_t min_length, max_length;  // characters after the sign
+        bool needs_last_point;               // "digits.digit" only, asked with its point there
+    };
+    const std::vector<Case> paths = {
+        {"one_decimal", number_words::one_decimal, 3, 8, true},
+        {"eight_characters", number_words::eight_characters, 1, 8, false},
+        {"sixteen_characters", number_words::sixteen_characters, 9, 16, false},
+#if defined(__SSE2__)
+        {"vector_decimal", number_words::vector_decimal, 1, 16, false},
+#endif
+    };
+    for (const Case& c : paths) {
+        SCOPED_TRACE(c.name);
+        for (int n = 0; n < 200000 && !HasFailure(); ++n) {
+            const std::size_t m = c.min_length + rng() % (c.max_length - c.min_length + 1);
+            const bool negative = rng() % 2 == 0;
+            // A usual number of m characters (at most 15 digits), or one
+            // character of it replaced by anything.
+            std::string body = digits(rng, m);
+            const std::size_t point = c.needs_last_point ? m - 2 : rng() % (m + 1);
+            if (point < m && m > 1) body[point] = '.';
+            if (body.find('.') == std::string::npos && m == 16) body[rng() % 16] = '.';
+            const bool usual = n % 4 != 0;
+            if (!usual) {
+                // one_decimal is asked only with its point in place
+                const std::size_t k = rng() % m;
+                if (!c.needs_last_point || k != m - 2) body[k] = static_cast<char>(rng() % 256);
+            }
+            const std::string text = (negative ? "-" : "") + body;
+            double lib = -9.5, own = -9.5;
+            const bool lib_found = std::sscanf(text.c_str(), "%lf", &lib) == 1;
+            const char* held = field.hold(text);
+            const bool taken = c.path(held + (negative ? 1 : 0), m, negative, own);
+            if (usual) {
+                EXPECT_TRUE(taken) << "\"" << text << "\"";
+            }
+            if (!taken) continue;
+            ASSERT_TRUE(lib_found) << "\"" << text << "\"";
+            EXPECT_EQ(std::memcmp(&own, &lib, sizeof own), 0) << "\"" << text << "\": " << own << " against " << lib;
+        }
     }
 }
 
