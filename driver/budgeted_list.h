@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -20,14 +21,18 @@ public:
 
     // Appends a record; false, and nothing appended, when the budget refuses
     // it or no memory is left.
-    [[nodiscard]] bool append(T record) {
+    // A record that fits the room already taken is placed in the caller's
+    // own code; only a list that must grow (or a record whose move may
+    // throw) takes the call that catches a failed allocation.
+    [[nodiscard, gnu::always_inline]] bool append(T record) {
         if (!budget_->take()) return false;
-        try {
-            items_.push_back(std::move(record));
-        } catch (const std::bad_alloc&) {
-            return false;
+        if constexpr (std::is_nothrow_move_constructible_v<T>) {
+            if (items_.size() != items_.capacity()) {
+                items_.push_back(std::move(record));
+                return true;
+            }
         }
-        return true;
+        return append_growing(std::move(record));
     }
 
     // Room for `count` records without moving them as the list grows; when
@@ -56,6 +61,17 @@ public:
     const std::vector<T>& items() const { return items_; }
 
 private:
+    // The append of a record the budget granted, where the list may have to
+    // grow: false when no memory is left for it.
+    [[gnu::noinline]] bool append_growing(T&& record) {
+        try {
+            items_.push_back(std::move(record));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+
     AllocBudget* budget_;
     std::vector<T> items_;
 };

@@ -109,7 +109,8 @@ int16_t add_polyline(Conversion& cx, double x_offset, double y_offset, double z_
     dxf_group g;
     for (;;) {
         if (!read_vertex(cx, g, v, x_offset, y_offset, z_offset)) return 0;
-        if (past_sequence(g)) {
+        const SequenceMark mark = sequence_mark(g);
+        if (mark == SequenceMark::kPast) {
             cx.reader.push_back();
             return 1;
         }
@@ -122,7 +123,7 @@ int16_t add_polyline(Conversion& cx, double x_offset, double y_offset, double z_
             }
             prev_x = v.x, prev_y = v.y, prev_z = v.z;
             any_used = true;
-            if ((flags & kClosed) != 0 && g.text_view() == "SEQEND")
+            if ((flags & kClosed) != 0 && mark == SequenceMark::kSeqEnd)
                 m.add_line(v.x, v.y, v.z, first_x, first_y, first_z);
         }
         v.x_read = false;

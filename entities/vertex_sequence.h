@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "dxf/group_reader.h"
@@ -11,8 +12,21 @@
 
 namespace tarnex {
 
+// What a code-0 group among the vertices is: another VERTEX, the SEQEND
+// that closes them, or a group past the sequence (any other).
+enum class SequenceMark { kVertex, kSeqEnd, kPast };
+[[gnu::always_inline]] inline SequenceMark sequence_mark(const dxf_group& g) {
+    // Both words have six letters: the length is tested once, the letters
+    // in place.
+    if (g.text_view().size() == 6) {
+        if (std::memcmp(g.text, "VERTEX", 6) == 0) return SequenceMark::kVertex;
+        if (std::memcmp(g.text, "SEQEND", 6) == 0) return SequenceMark::kSeqEnd;
+    }
+    return SequenceMark::kPast;
+}
+
 // True for a code-0 group that ends the sequence (neither VERTEX nor SEQEND).
-inline bool past_sequence(const dxf_group& g) { return g.text_view() != "VERTEX" && g.text_view() != "SEQEND"; }
+inline bool past_sequence(const dxf_group& g) { return sequence_mark(g) == SequenceMark::kPast; }
 
 // The vertex being read: coordinates carry over from the vertex before;
 // everything else is the vertex's own.
@@ -34,7 +48,7 @@ using VertexOffsets = std::optional<std::array<double, 3>>;
 // Reads groups up to the next code-0 group into `g`: 10, 20 and 30 set the
 // coordinates (plus the offsets, when given), 42 the bulge, 70 the vertex
 // flags, 71 to 74 the corners. False when the input ends first.
-inline bool read_vertex(Conversion& cx, dxf_group& g, Vertex& v, const VertexOffsets& offsets) {
+[[gnu::always_inline]] inline bool read_vertex(Conversion& cx, dxf_group& g, Vertex& v, const VertexOffsets& offsets) {
     auto coordinate = [&](std::size_t axis) { return offsets ? g.real_value() + (*offsets)[axis] : g.real_value(); };
     for (;;) {
         if (cx.reader.read_group(g) == 0) return false;
@@ -57,7 +71,8 @@ inline bool read_vertex(Conversion& cx, dxf_group& g, Vertex& v, const VertexOff
     }
 }
 
-inline bool read_vertex(Conversion& cx, dxf_group& g, Vertex& v, double x_offset, double y_offset, double z_offset) {
+[[gnu::always_inline]] inline bool read_vertex(Conversion& cx, dxf_group& g, Vertex& v, double x_offset,
+                                               double y_offset, double z_offset) {
     return read_vertex(cx, g, v, VertexOffsets{{x_offset, y_offset, z_offset}});
 }
 

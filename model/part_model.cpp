@@ -26,7 +26,7 @@ bool PartModel::full(Kind kind) {
 
 // Appends to a list, reporting a refused record as missing memory.
 template <typename T>
-static bool append(PartModel& model, BudgetedList<T>& list, T rec) {
+[[gnu::always_inline]] static inline bool append(PartModel& model, BudgetedList<T>& list, T rec) {
     if (list.append(std::move(rec))) return true;
     model.status().mem_err();
     return false;
@@ -55,6 +55,13 @@ int16_t PartModel::add_point(double x, double y, double z) { return add_point_in
     return point_count;
 }
 
+[[gnu::always_inline]] inline int16_t PartModel::add_line_of(int16_t start, int16_t end) {
+    if (!room(kLines, lines.size())) return 0;
+    if (!append(*this, lines, line_rec{start, end, layer, abs16(colour)})) return 0;
+    line_count = static_cast<int16_t>(lines.size());
+    return 1;
+}
+
 int16_t PartModel::add_line(double x1, double y1, double z1, double x2, double y2, double z2) {
     int16_t start = add_point_inline(x1, y1, z1);
     if (start == 0) return 0;
@@ -63,20 +70,36 @@ int16_t PartModel::add_line(double x1, double y1, double z1, double x2, double y
     return add_line_of(start, end);
 }
 
+// The usual line of a run: the previous point's number is known, and the
+// point is equal to the first of its cell or new in a free cell of a part
+// with room. A new point there has usual coordinates at tolerance 0, so it
+// merges again without a look at them. Every other line takes the whole way.
 [[gnu::noinline]] int16_t PartModel::add_run_line(double x, double y, double z, double px, double py, double pz,
                                                   int16_t previous) {
+    if (previous != 0) {
+        const PointIndex::Quick quick = index_.find_quick(points.items(), x, y, z);
+        if (quick.point != 0) {
+            add_line_of(static_cast<int16_t>(quick.point), previous);
+            return index_.merges_again(x, y, z) ? static_cast<int16_t>(quick.point) : 0;
+        }
+        if (quick.slot >= 0 && points.size() < static_cast<std::size_t>(kMaxRecords)) {
+            if (!points.append(point_rec{x, y, z, layer, abs16(colour)})) return refused();
+            point_count = static_cast<int16_t>(points.size());
+            index_.add_new(point_count, quick);
+            add_line_of(point_count, previous);
+            return point_count;
+        }
+    }
+    return add_run_line_slowly(x, y, z, px, py, pz, previous);
+}
+
+[[gnu::noinline]] int16_t PartModel::add_run_line_slowly(double x, double y, double z, double px, double py, double pz,
+                                                         int16_t previous) {
     const int16_t start = add_point_inline(x, y, z);
     if (start == 0) return 0;
     const int16_t end = previous != 0 ? previous : add_point_inline(px, py, pz);
     if (end != 0) add_line_of(start, end);
     return index_.merges_again(x, y, z) ? start : 0;
-}
-
-inline int16_t PartModel::add_line_of(int16_t start, int16_t end) {
-    if (!room(kLines, lines.size())) return 0;
-    if (!append(*this, lines, line_rec{start, end, layer, abs16(colour)})) return 0;
-    line_count = static_cast<int16_t>(lines.size());
-    return 1;
 }
 
 // Faces are what the format numbers; their pairs are not counted.

@@ -115,6 +115,8 @@ private:
     // A record the budget or the heap refused: reported as missing memory; 0.
     int16_t refused();
     int16_t add_other_point(double x, double y, double z);
+    // add_run_line for any line, the usual ones too.
+    int16_t add_run_line_slowly(double x, double y, double z, double px, double py, double pz, int16_t previous);
     bool append_plane(int16_t first, int16_t second);
     int16_t add_line_of(int16_t start, int16_t end);
 
