@@ -422,62 +422,112 @@ TEST_F(PartModelTest, NoMemoryLeftRefusesEveryStore) {
     EXPECT_EQ(occurrences(err(), "\nERROR: insuficient memory\n"), 7u);
 }
 
+// Two models of the same settings, one fed line by line through add_line,
+// the other as a polyline's run through add_run_line.
+struct RunSide {
+    explicit RunSide(double tolerance) : settings{tolerance, "", "OUT"}, model(status, budget, settings) {}
+    MemoryConsole console;
+    AllocBudget budget;
+    StatusLine status{console, budget};
+    RunSettings settings;
+    PartModel model;
+};
+
+// Feeds the run to both sides, `plain` line by line and `runs` handing each
+// point's number on.
+void feed_run(RunSide& plain, RunSide& runs, const std::vector<std::array<double, 3>>& run) {
+    int16_t previous = 0;
+    for (std::size_t i = 1; i < run.size(); ++i) {
+        const auto& v = run[i];
+        const auto& p = run[i - 1];
+        plain.model.add_line(v[0], v[1], v[2], p[0], p[1], p[2]);
+        previous = runs.model.add_run_line(v[0], v[1], v[2], p[0], p[1], p[2], previous);
+    }
+}
+
+// The same points, lines, counters, allocations asked for and messages.
+void expect_same_stores(const RunSide& plain, const RunSide& runs) {
+    const PartModel& a = plain.model;
+    const PartModel& b = runs.model;
+    ASSERT_EQ(a.points.size(), b.points.size());
+    for (std::size_t i = 0; i < a.points.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&a.points[i].x, &b.points[i].x, 3 * sizeof(double)), 0) << "point " << i + 1;
+        EXPECT_EQ(a.points[i].layer, b.points[i].layer);
+        EXPECT_EQ(a.points[i].colour, b.points[i].colour);
+    }
+    ASSERT_EQ(a.lines.size(), b.lines.size());
+    for (std::size_t i = 0; i < a.lines.size(); ++i) {
+        EXPECT_EQ(a.lines[i].start, b.lines[i].start) << "line " << i + 1;
+        EXPECT_EQ(a.lines[i].end, b.lines[i].end) << "line " << i + 1;
+        EXPECT_EQ(a.lines[i].layer, b.lines[i].layer) << "line " << i + 1;
+        EXPECT_EQ(a.lines[i].colour, b.lines[i].colour) << "line " << i + 1;
+    }
+    EXPECT_EQ(a.point_count, b.point_count);
+    EXPECT_EQ(a.line_count, b.line_count);
+    EXPECT_EQ(plain.budget.asked(), runs.budget.asked());
+    EXPECT_EQ(plain.console.err_text(), runs.console.err_text());
+}
+
 // A polyline's run of lines through add_run_line, handing each point's
 // number on, stores what add_line stores point by point: the same points,
 // lines, counters, allocations asked for and messages, whatever the
 // tolerance, for points that merge, never merge (NaN, infinities, no
-// merging) or cannot be stored (an allocation refused along the way).
+// merging) or cannot be stored (any one allocation of the run refused, or
+// every one from some allocation on).
 TEST(PartModelRunLine, StoresWhatAddLineStores) {
     const double tiny = std::ldexp(1.0, -537);
     const std::vector<std::array<double, 3>> run = {
         {0, 0, 0},     {1, 0, 0},    {1, 0, 0},    {-0.0, 0, 0}, {0, 0, -0.0},  {kNaN, 1, 1},
         {kNaN, 1, 1},  {1, 0, 0},    {kInf, 0, 0}, {kInf, 0, 0}, {2, 3, 4},     {tiny, 0, 0},
         {-tiny, 0, 0}, {tiny, 0, 0}, {2.25, 3, 4}, {2, 3, 4},    {1e300, 0, 0}, {0, 0, 0}};
-    struct Side {
-        explicit Side(double tolerance) : settings{tolerance, "", "OUT"}, model(status, budget, settings) {}
-        MemoryConsole console;
-        AllocBudget budget;
-        StatusLine status{console, budget};
-        RunSettings settings;
-        PartModel model;
-    };
+    // At most a point for each end and a line per pair: every allocation the run can make.
+    const int most_allocations = static_cast<int>(3 * (run.size() - 1));
     for (double tolerance : {-1.0, 0.0, 0.5, 3.0, kInf, kNaN}) {
-        for (int failing = 0; failing <= 12; ++failing) {
-            SCOPED_TRACE("tolerance " + std::to_string(tolerance) + ", failing allocation " + std::to_string(failing));
-            Side plain(tolerance), runs(tolerance);
-            if (failing > 0) {
-                plain.budget.fail_once_at(failing);
-                runs.budget.fail_once_at(failing);
-            }
-            int16_t previous = 0;
-            for (std::size_t i = 1; i < run.size(); ++i) {
-                const auto& v = run[i];
-                const auto& p = run[i - 1];
-                plain.model.add_line(v[0], v[1], v[2], p[0], p[1], p[2]);
-                previous = runs.model.add_run_line(v[0], v[1], v[2], p[0], p[1], p[2], previous);
-            }
-            const PartModel& a = plain.model;
-            const PartModel& b = runs.model;
-            ASSERT_EQ(a.points.size(), b.points.size());
-            for (std::size_t i = 0; i < a.points.size(); ++i) {
-                EXPECT_EQ(std::memcmp(&a.points[i].x, &b.points[i].x, 3 * sizeof(double)), 0) << "point " << i + 1;
-                EXPECT_EQ(a.points[i].layer, b.points[i].layer);
-                EXPECT_EQ(a.points[i].colour, b.points[i].colour);
-            }
-            ASSERT_EQ(a.lines.size(), b.lines.size());
-            for (std::size_t i = 0; i < a.lines.size(); ++i) {
-                EXPECT_EQ(a.lines[i].start, b.lines[i].start) << "line " << i + 1;
-                EXPECT_EQ(a.lines[i].end, b.lines[i].end) << "line " << i + 1;
-            }
-            EXPECT_EQ(a.point_count, b.point_count);
-            EXPECT_EQ(a.line_count, b.line_count);
-            EXPECT_EQ(plain.budget.asked(), runs.budget.asked());
-            EXPECT_EQ(plain.console.err_text(), runs.console.err_text());
-            if (tolerance == 0.0 && failing == 0) {
-                // Merging took place: fewer points than ends.
-                EXPECT_LT(b.points.size(), 2 * (run.size() - 1));
+        for (int failing = 0; failing <= most_allocations + 1; ++failing) {
+            for (bool all_from_there : {false, true}) {
+                if (failing == 0 && all_from_there) continue;
+                SCOPED_TRACE("tolerance " + std::to_string(tolerance) + ", failing allocation " +
+                             std::to_string(failing) + (all_from_there ? " and all after it" : ""));
+                RunSide plain(tolerance), runs(tolerance);
+                if (all_from_there) {
+                    plain.budget.limit(failing - 1);
+                    runs.budget.limit(failing - 1);
+                } else if (failing > 0) {
+                    plain.budget.fail_once_at(failing);
+                    runs.budget.fail_once_at(failing);
+                }
+                plain.model.colour = runs.model.colour = -3;
+                plain.model.layer = runs.model.layer = 7;
+                feed_run(plain, runs, run);
+                expect_same_stores(plain, runs);
+                if (tolerance == 0.0 && failing == 0) {
+                    // Merging took place: fewer points than ends.
+                    EXPECT_LT(runs.model.points.size(), 2 * (run.size() - 1));
+                }
             }
         }
+    }
+}
+
+// A run that reaches the part's limit of points: the point that finds the
+// part full is not stored and breaks the run as add_line breaks it, and
+// points stored before still merge.
+TEST(PartModelRunLine, StoresWhatAddLineStoresAtThePartLimit) {
+    for (double tolerance : {0.0, 0.5}) {
+        SCOPED_TRACE("tolerance " + std::to_string(tolerance));
+        RunSide plain(tolerance), runs(tolerance);
+        // All but three points of a full part, none within the tolerance of another.
+        for (int i = 1; i <= PartModel::kMaxRecords - 3; ++i) {
+            ASSERT_NE(plain.model.add_point(10.0 * i, 0, 0), 0);
+            ASSERT_NE(runs.model.add_point(10.0 * i, 0, 0), 0);
+        }
+        const std::vector<std::array<double, 3>> run = {{1, 1, 1},  {2, 2, 2}, {3, 3, 3}, {4, 4, 4},
+                                                        {10, 0, 0}, {5, 5, 5}, {2, 2, 2}, {20, 0, 0}};
+        feed_run(plain, runs, run);
+        expect_same_stores(plain, runs);
+        EXPECT_EQ(runs.model.points.size(), static_cast<std::size_t>(PartModel::kMaxRecords));
+        EXPECT_EQ(occurrences(runs.console.err_text(), "part full: points"), 1u);
+        EXPECT_GT(runs.model.lines.size(), 0u);
     }
 }
 
