@@ -171,15 +171,29 @@ constexpr std::array<ValueKind, 256> kKinds = [] {
 }  // namespace
 
 static_assert(dxf_group::kTextCapacity >= kFieldReach);
-
 void dxf_group::resolve_int() const {
+    if (pending_ & kIntAside) [[unlikely]]
+        return resolve_int_aside();
     pending_ = static_cast<uint8_t>(pending_ & ~kIntPending);
     scan_int32_in_field(text, length_, int_value_);
 }
 
 void dxf_group::resolve_real() const {
+    if (pending_ & kRealAside) [[unlikely]]
+        return resolve_real_aside();
     pending_ = static_cast<uint8_t>(pending_ & ~kRealPending);
     scan_double_in_field(text, length_, real_value_);
+}
+
+[[gnu::noinline]] void dxf_group::resolve_int_aside() const {
+    static_assert(kAsideCapacity >= kFieldReach && kAsideCapacity >= 32);
+    pending_ = static_cast<uint8_t>(pending_ & ~kIntAside);
+    scan_int32_in_field(aside_, aside_length_, int_value_);
+}
+
+[[gnu::noinline]] void dxf_group::resolve_real_aside() const {
+    pending_ = static_cast<uint8_t>(pending_ & ~kRealAside);
+    scan_double_in_field(aside_, aside_length_, real_value_);
 }
 
 ValueKind kind_of_code(int16_t code) {
@@ -548,6 +562,16 @@ void copy_group(dxf_group& to, const dxf_group& from) {
     to.real_value_ = from.real_value_;
     to.pending_ = from.pending_;
     to.length_ = from.length_;
+    if (from.pending_ & dxf_group::kFromAside) {
+        std::memcpy(to.aside_, from.aside_, 32);  // no byte after the number's text counts
+        to.aside_length_ = from.aside_length_;
+    }
+}
+
+// The last group is the record as delivered, with the number text it keeps aside.
+[[gnu::always_inline]] inline void GroupReader::keep_last_aside(const dxf_group& group) {
+    std::memcpy(last_group_.aside_, group.aside_, 32);  // no byte after the number's text counts
+    last_group_.aside_length_ = group.aside_length_;
 }
 
 int16_t GroupReader::read_group(dxf_group& group) {
@@ -617,8 +641,12 @@ int16_t GroupReader::read_group(dxf_group& group) {
     if ((at_frontier && may_note(code, line)) || (holds != (kIntCertain | kRealCertain) && holds != kNoNumber))
         return deliver(group, code, line, at_frontier);
     if (holds == kNoNumber) {
-        if (group.pending_ != 0) return deliver_name(group, code, line, at_frontier);
-        return deliver_short(group, code, slot.kind, line, 0, at_frontier, end);
+        // A name keeps the numbers the record held: those pending from its
+        // text are set aside first, those already aside go with the last group.
+        const uint8_t pending = group.pending_;
+        if (pending & dxf_group::kFromText) return deliver_name(group, code, line, at_frontier);
+        if (pending != 0) keep_last_aside(group);
+        return deliver_short(group, code, slot.kind, line, pending, at_frontier, end);
     }
     return deliver_short(group, code, slot.kind, line, dxf_group::kIntPending | dxf_group::kRealPending, at_frontier,
                          end);
@@ -626,8 +654,22 @@ int16_t GroupReader::read_group(dxf_group& group) {
 
 [[gnu::noinline]] int16_t GroupReader::deliver_name(dxf_group& group, int16_t code, std::string_view line,
                                                     bool at_frontier) {
-    group.settle_numbers();  // before the text they come from is overwritten
-    return deliver_short(group, code, kind_of_code(code), line, 0, at_frontier, pos_);
+    // The numbers pending from the text are kept: a short text is set aside,
+    // to be converted when a reader asks; a long one is converted now,
+    // before it is overwritten.
+    // The bytes after a number's text do not count in its conversion: the
+    // text's field is copied as a block.
+    uint8_t pending = 0;
+    if (group.length_ < 32) {
+        std::memcpy(group.aside_, group.text, 32);
+        std::memcpy(last_group_.aside_, group.text, 32);
+        group.aside_length_ = group.length_;
+        last_group_.aside_length_ = group.length_;
+        pending = static_cast<uint8_t>(group.pending_ << 2);
+    } else {
+        group.settle_numbers();
+    }
+    return deliver_short(group, code, kind_of_code(code), line, pending, at_frontier, pos_);
 }
 
 [[gnu::always_inline]] inline int16_t GroupReader::deliver_short(dxf_group& group, int16_t code, ValueKind kind,
@@ -698,8 +740,8 @@ void GroupReader::settle_last() {
     // conversion can wait until a reader asks. Any other text keeps the number
     // the record held, which is settled first, while its text is still there.
     const uint8_t holds = classify(line);
-    if (!(holds & kIntCertain) && (group.pending_ & dxf_group::kIntPending)) group.resolve_int();
-    if (!(holds & kRealCertain) && (group.pending_ & dxf_group::kRealPending)) group.resolve_real();
+    if (!(holds & kIntCertain)) group.int_value();
+    if (!(holds & kRealCertain)) group.real_value();
     copy_text(group.text, line.data(), line.size());
     uint8_t pending = 0;
     if (!(holds & kNoNumber)) {

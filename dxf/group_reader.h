@@ -29,21 +29,21 @@ struct dxf_group {
     char text[kTextCapacity] = {};  // written by the reader only: its length is kept with it
 
     int32_t int_value() const {
-        if (pending_ & kIntPending) resolve_int();
+        if (pending_ & (kIntPending | kIntAside)) resolve_int();
         return int_value_;
     }
     double real_value() const {
-        if (pending_ & kRealPending) resolve_real();
+        if (pending_ & (kRealPending | kRealAside)) resolve_real();
         return real_value_;
     }
     // The numbers a record holds before a read, as a reader's own record keeps them.
     void set_int_value(int32_t v) {
         int_value_ = v;
-        pending_ = static_cast<uint8_t>(pending_ & ~kIntPending);
+        pending_ = static_cast<uint8_t>(pending_ & ~(kIntPending | kIntAside));
     }
     void set_real_value(double v) {
         real_value_ = v;
-        pending_ = static_cast<uint8_t>(pending_ & ~kRealPending);
+        pending_ = static_cast<uint8_t>(pending_ & ~(kRealPending | kRealAside));
     }
 
     std::string_view text_view() const { return std::string_view(text, length_); }
@@ -54,19 +54,34 @@ private:
     friend void copy_group(dxf_group& to, const dxf_group& from);
     static constexpr uint8_t kIntPending = 1;   // int_value_ is to be taken from text
     static constexpr uint8_t kRealPending = 2;  // real_value_ is to be taken from text
+    // The same, from the number text set aside when a name group replaced
+    // the text: the record keeps that number until a reader asks for it.
+    // A record's pending numbers come either from text or from aside_.
+    static constexpr uint8_t kIntAside = kIntPending << 2;
+    static constexpr uint8_t kRealAside = kRealPending << 2;
+    static constexpr uint8_t kFromText = kIntPending | kRealPending;
+    static constexpr uint8_t kFromAside = kIntAside | kRealAside;
+    // A number text set aside is shorter than 32 characters; it is copied as
+    // a block of 32 bytes and read as a field of up to 33.
+    static constexpr std::size_t kAsideCapacity = 48;
 
     void resolve_int() const;
     void resolve_real() const;
+    // The number pending from aside_.
+    void resolve_int_aside() const;
+    void resolve_real_aside() const;
     // Converts what is still pending, before the text it comes from is overwritten.
     void settle_numbers() const {
-        if (pending_ & kIntPending) resolve_int();
-        if (pending_ & kRealPending) resolve_real();
+        int_value();
+        real_value();
     }
 
     mutable int32_t int_value_ = 0;
     mutable double real_value_ = 0.0;
     mutable uint8_t pending_ = 0;
-    uint8_t length_ = 0;  // length of the text, which the pending numbers come from
+    uint8_t length_ = 0;        // length of the text
+    uint8_t aside_length_ = 0;  // length of the number text in aside_
+    char aside_[kAsideCapacity] = {};
 };
 
 // Kind of value by group code alone.
@@ -167,16 +182,18 @@ private:
     // the record and the last group; 1.
     int16_t deliver(dxf_group& group, int16_t code, std::string_view line, bool at_frontier);
     // The usual group of fewer than 32 characters, of a text that is a
-    // number (`pending` is then both) or a name (none; deliver_name settles
-    // the numbers it keeps first), that the section scan need not note.
+    // number (`pending` is then both from the text) or a name (none, or the
+    // numbers deliver_name keeps aside), that the section scan need not note.
     int16_t deliver_short(dxf_group& group, int16_t code, ValueKind kind, std::string_view line, uint8_t pending,
                           bool at_frontier, std::size_t end);
+    // The usual name group into a record whose numbers are pending from its text.
     int16_t deliver_name(dxf_group& group, int16_t code, std::string_view line, bool at_frontier);
     // The fields of the record just delivered, but for its text and
     // numbers, as the last group, which ends at `end`; keep_last_numbers()
     // its numbers.
     void keep_last(ValueKind kind, int16_t code, uint8_t pending, uint8_t length, std::size_t end);
     void keep_last_numbers(const dxf_group& group);
+    void keep_last_aside(const dxf_group& group);
     // The last group whole in last_group_: the text of a usual group is
     // copied there from the input only now, when it is asked for.
     void settle_last();

@@ -208,6 +208,113 @@ TEST(GroupReaderLines, NumbersNotAskedForCarryOverAsIfConvertedAtOnce) {
     EXPECT_EQ(g.real_value(), 5.0);
 }
 
+// Name groups after a number group leave its numbers in the record however
+// and whenever they are asked for: at once, after the group was handed back
+// into the same or another record, through last_group(), or in a copy of the
+// record while names go on into the original; for short and long numbers,
+// LF and CR LF lines, and the groups read the long way (a CR byte inside a
+// name, a NUL byte in the input). The numbers expected are those "%ld" and
+// "%lf" read from the number's text, else those of the group before it.
+TEST(GroupReaderLines, NamesAfterANumberKeepItsNumbersHoweverAsked) {
+    const char* const numbers[] = {"7",    "-12.5", "400075.912640077",     " 3.25 ",
+                                   "0x1A", "1e5",   "12345678901234567890", "-1234567890123456.78901234567890123"};
+    struct Ending {
+        const char* name;
+        std::string eol, name_tail;
+    };
+    const Ending endings[] = {{"LF", "\n", ""},
+                              {"CR LF", "\r\n", ""},
+                              {"CR inside a name", "\n", "\rX"},
+                              {"NUL", "\n", std::string("\0Z", 2)}};
+    enum class Ask { at_once, handed_back, handed_back_into_another, last_group, copy };
+    for (const char* number : numbers) {
+        long expected_int = -4;
+        double expected_real = -4.0;
+        const std::string stripped(strip(number));
+        if (long v; std::sscanf(stripped.c_str(), "%ld", &v) == 1)
+            expected_int = std::clamp<long>(v, INT32_MIN, INT32_MAX);
+        if (double d; std::sscanf(stripped.c_str(), "%lf", &d) == 1) expected_real = d;
+        for (const Ending& e : endings) {
+            for (int names : {1, 3}) {
+                // Code lines met before are read the usual way.
+                std::string raw = "0" + e.eol + "LINE" + e.eol + "10" + e.eol + "1" + e.eol + "70" + e.eol + "-4" +
+                                  e.eol + "10" + e.eol + number + e.eol;
+                for (int n = 0; n < names; ++n) raw += "0" + e.eol + "LINE" + e.name_tail + e.eol;
+                for (int n = 0; n < 12; ++n) raw += "999" + e.eol + "pad" + e.eol;  // the usual groups' lookahead
+                for (int read = 0; read <= names; ++read) {
+                    for (Ask ask :
+                         {Ask::at_once, Ask::handed_back, Ask::handed_back_into_another, Ask::last_group, Ask::copy}) {
+                        SCOPED_TRACE(std::string(number) + ", " + e.name + ", " + std::to_string(names) + " names, " +
+                                     std::to_string(read) + " read, way " + std::to_string(static_cast<int>(ask)));
+                        GroupReader reader(raw);
+                        dxf_group g;
+                        for (int i = 0; i < 4 + read; ++i) ASSERT_EQ(reader.read_group(g), 1);
+                        ASSERT_EQ(g.code, read == 0 ? 10 : 0);
+                        const auto expect_numbers = [&](const dxf_group& r) {
+                            EXPECT_EQ(r.int_value(), expected_int);
+                            EXPECT_EQ(std::bit_cast<uint64_t>(r.real_value()), std::bit_cast<uint64_t>(expected_real));
+                        };
+                        switch (ask) {
+                            case Ask::at_once: expect_numbers(g); break;
+                            case Ask::handed_back:
+                                reader.push_back();
+                                ASSERT_EQ(reader.read_group(g), 1);
+                                ASSERT_EQ(reader.read_group(g), 1);  // the next name, or the first pad
+                                expect_numbers(g);
+                                break;
+                            case Ask::handed_back_into_another: {
+                                reader.push_back();
+                                dxf_group other;
+                                other.set_int_value(55);
+                                other.set_real_value(5.5);
+                                ASSERT_EQ(reader.read_group(other), 1);
+                                EXPECT_EQ(other.code, g.code);
+                                expect_numbers(other);
+                                break;
+                            }
+                            case Ask::last_group: expect_numbers(reader.last_group()); break;
+                            case Ask::copy: {
+                                const dxf_group copy = g;
+                                ASSERT_EQ(reader.read_group(g), 1);
+                                ASSERT_EQ(reader.read_group(g), 1);
+                                expect_numbers(copy);
+                                expect_numbers(g);
+                                break;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Two records, each with the numbers of its own number group kept through
+// names: a name read into one of them is handed back with that record's
+// numbers, not with those of the record read before.
+TEST(GroupReaderLines, NamesHandedBackCarryTheNumbersOfTheirOwnRecord) {
+    std::string raw = "0\nLINE\n10\n1\n10\n2.5\n0\nLINE\n10\n-7.75\n0\nLINE\n0\nLINE\n";
+    for (int n = 0; n < 12; ++n) raw += "999\npad\n";  // the usual groups' lookahead
+    GroupReader reader(raw);
+    dxf_group first, second;
+    ASSERT_EQ(reader.read_group(first), 1);
+    ASSERT_EQ(reader.read_group(first), 1);
+    ASSERT_EQ(reader.read_group(first), 1);   // 2.5
+    ASSERT_EQ(reader.read_group(first), 1);   // a name
+    ASSERT_EQ(reader.read_group(second), 1);  // -7.75
+    ASSERT_EQ(reader.read_group(second), 1);  // a name
+    ASSERT_EQ(reader.read_group(first), 1);   // a name again, into the first record
+    reader.push_back();
+    dxf_group other;
+    ASSERT_EQ(reader.read_group(other), 1);
+    EXPECT_TRUE(other.is(0, "LINE"));
+    EXPECT_EQ(other.int_value(), 2);
+    EXPECT_EQ(other.real_value(), 2.5);
+    EXPECT_EQ(second.int_value(), -7);
+    EXPECT_EQ(second.real_value(), -7.75);
+    EXPECT_EQ(first.real_value(), 2.5);
+}
+
 TEST(GroupReaderLines, AFailedReadKeepsTheNumbersOfTheLastGroup) {
     // The numbers not yet asked for are those of "5", whatever text the failed read leaves.
     for (const char* tail : {"abc\n0\n", "", "70\n", "\n1\n"}) {
