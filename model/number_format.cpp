@@ -69,12 +69,12 @@ constexpr auto kExponents = [] {
 // value is m * 2^(b - 1086) with m its 53-bit mantissa shifted to the top of
 // 64 bits; within one binade b its decimal exponent e takes one value, or two
 // with a power of ten between them, told apart by comparing m with that power
-// in the same form. 10^-e is P * 2^q with P a 64-bit integer, so the high half
-// of m * P, shifted right, is the value over 10^e as a fixed-point number with
+// in the same form. The high half of m * P, P = 10^-e * 2^(1086 - b + kFraction)
+// rounded (2^55 to 2^64), is the value over 10^e as a fixed-point number with
 // kFraction bits after the point, from 1 to 10: its integer part is the leading
-// digit and each hundredfold of its fraction gives the next two.
+// digit, and each hundredfold of its fraction gives the next two in the high
+// half of the product.
 constexpr int kFraction = 56;
-constexpr uint64_t kFractionMask = (uint64_t{1} << kFraction) - 1;
 __extension__ using Wide = unsigned __int128;
 
 // The binary exponents (biased) of the binades formed this way: values from
@@ -112,10 +112,8 @@ constexpr Wide divide_power_of_two(int shift, Wide divisor, bool nearest) {
 }
 
 struct Scale {
-    uint64_t power;    // P of 10^-e = P * 2^q, 2^63 <= P < 2^64, the nearest
+    uint64_t power;    // P
     char exponent[4];  // "E+dd"
-    uint8_t shift;     // of the high half of m * P, to kFraction bits
-    int8_t decimal;    // e
 };
 
 struct Binade {
@@ -126,13 +124,13 @@ struct Binade {
 constexpr Scale make_scale(int b, int e) {
     Scale s{};
     int q = 0;
-    if (e <= 0) {
+    if (e <= 0) {  // exact
         const Wide ten = power_of_ten(-e);
         const int length = bit_length(ten);
         s.power = static_cast<uint64_t>(ten << (64 - length));
         q = length - 64;
     } else {
-        // 2^(63 + length) / 10^e lies from 2^63 to 2^64.
+        // 2^(63 + length) / 10^e lies from 2^63 to 2^64; the nearest.
         const Wide ten = power_of_ten(e);
         const int length = bit_length(ten);
         const Wide p = divide_power_of_two(63 + length, ten, true);
@@ -140,11 +138,11 @@ constexpr Scale make_scale(int b, int e) {
         s.power = static_cast<uint64_t>(p);
         q = -63 - length;
     }
-    // x = hi * 2^(b - 1022 + q + kFraction)
+    // 10^-e = power * 2^q so far; the high half of m * power is the value
+    // over 10^e times 2^(1022 - b - q), to be shifted right by the rest.
     const int shift = 1022 - b - q - kFraction;
     if (shift < 1 || shift > 8) throw "a shift out of range";
-    s.shift = static_cast<uint8_t>(shift);
-    s.decimal = static_cast<int8_t>(e);
+    s.power = (s.power >> shift) + ((s.power >> (shift - 1)) & 1);
     const int magnitude = e < 0 ? -e : e;
     s.exponent[0] = 'E';
     s.exponent[1] = e < 0 ? '-' : '+';
@@ -191,39 +189,59 @@ constexpr auto kBinadeTable = [] {
     return table;
 }();
 
+// The table split for the look-ups: the thresholds by binade, and the two
+// scales of binade i at 2 * i and 2 * i + 1.
+constexpr auto kNextPower = [] {
+    std::array<uint64_t, kBinades> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = kBinadeTable[i].next_power;
+    return table;
+}();
+constexpr auto kScales = [] {
+    std::array<Scale, 2 * kBinades> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = kBinadeTable[i / 2].scale[i % 2];
+    return table;
+}();
+
+// The first 8 characters of a field, by the sign bit, and the leading digit
+// with the point after it.
+constexpr char kLeads[] =
+    "        "
+    "       -";
+constexpr char kLeadDigits[] = "0.1.2.3.4.5.6.7.8.9.";
+
 // One half of the seventh digit, 5e-7 in kFraction bits.
 constexpr uint64_t kHalfDigit = static_cast<uint64_t>(((Wide{1} << kFraction) + 1000000) / 2000000);
 
 // "%20.6E" of a value from 2^-50 to below 2^93 in magnitude, unless it lies
-// too near a tie. The fixed-point value falls short of the exact one by less
-// than 2^-55 (the shift and the high half truncate, P is off by 2^-64 of
-// itself), which grows to below 3e-11 of the seventh digit; so unless what is
-// left after that digit (of the value plus one half of it) lies within 2^-30
-// of an integer, these digits are the digits of the exact value rounded.
-// Nothing for any other value; the checks only lead to branches, which the
-// processor predicts, so that the digits do not wait for them.
+// too near a tie. The fixed-point value is off from the exact one by less than
+// 3e-16 (P by 2^-55 of itself at most, the high half truncates), which grows
+// to below 3e-10 of the seventh digit; so unless what is left after that digit
+// (of the value plus one half of it) lies within 2^-28 of an integer, these
+// digits are the digits of the exact value rounded. Nothing for any other
+// value; the checks only lead to branches, which the processor predicts, so
+// that the digits do not wait for them.
 [[gnu::always_inline]] inline char* put_rounded_e20_6(char* buffer, uint64_t bits) {
     const auto index = static_cast<uint32_t>((bits >> 52) & 0x7ff) - uint32_t{kLowestBinade};
     if (index >= uint32_t{kBinades}) return nullptr;
-    const Binade& binade = kBinadeTable[index];
     const uint64_t m = (bits << 11) | (uint64_t{1} << 63);
-    const Scale& scale = binade.scale[m >= binade.next_power ? 1 : 0];
-    const auto high = static_cast<uint64_t>((static_cast<Wide>(m) * scale.power) >> 64);
-    const uint64_t x = (high >> scale.shift) + kHalfDigit;
+    const Scale& scale = kScales[2 * index + (m >= kNextPower[index] ? 1 : 0)];
+    char exponent[4];
+    std::memcpy(exponent, scale.exponent, 4);
+    const uint64_t x = static_cast<uint64_t>((static_cast<Wide>(m) * scale.power) >> 64) + kHalfDigit;
     if (x >= uint64_t{10} << kFraction) return nullptr;  // rounds up to the next power of ten
-    std::memcpy(buffer, "        ", 8);
-    buffer[7] = static_cast<char>(' ' + ('-' - ' ') * (bits >> 63));
-    buffer[8] = static_cast<char>('0' + (x >> kFraction));
-    buffer[9] = '.';
-    uint64_t t = (x & kFractionMask) * 100;
-    std::memcpy(buffer + 10, kDigitPairs + 2 * (t >> kFraction), 2);
-    t = (t & kFractionMask) * 100;
-    std::memcpy(buffer + 12, kDigitPairs + 2 * (t >> kFraction), 2);
-    t = (t & kFractionMask) * 100;
-    std::memcpy(buffer + 14, kDigitPairs + 2 * (t >> kFraction), 2);
-    std::memcpy(buffer + 16, scale.exponent, 4);
-    constexpr uint64_t kWindow = uint64_t{1} << (kFraction - 30);
-    if (((t + kWindow) & kFractionMask) < 2 * kWindow) return nullptr;
+    std::memcpy(buffer, kLeads + 8 * (bits >> 63), 8);
+    std::memcpy(buffer + 8, kLeadDigits + 2 * (x >> kFraction), 2);
+    // The fraction in all 64 bits; times 100, the next two digits come out
+    // in the high half and the fraction stays in the low one.
+    Wide t = static_cast<Wide>(x << (64 - kFraction)) * 100;
+    std::memcpy(buffer + 10, kDigitPairs + 2 * static_cast<uint64_t>(t >> 64), 2);
+    t = static_cast<Wide>(static_cast<uint64_t>(t)) * 100;
+    std::memcpy(buffer + 12, kDigitPairs + 2 * static_cast<uint64_t>(t >> 64), 2);
+    t = static_cast<Wide>(static_cast<uint64_t>(t)) * 100;
+    std::memcpy(buffer + 14, kDigitPairs + 2 * static_cast<uint64_t>(t >> 64), 2);
+    std::memcpy(buffer + 16, exponent, 4);
+    constexpr uint64_t kWindow = uint64_t{1} << (64 - 28);
+    if (static_cast<uint64_t>(t) + kWindow < 2 * kWindow) return nullptr;
     return buffer + 20;
 }
 
@@ -370,12 +388,12 @@ namespace {
 
 char* put_e20_6(char* p, double value) {
     const uint64_t bits = std::bit_cast<uint64_t>(value);
+    if (char* end = put_rounded_e20_6(p, bits)) return end;
     if ((bits << 1) == 0) {  // zero, of either sign
         std::memcpy(p, "        0.000000E+00", 20);
         if (bits != 0) p[7] = '-';
         return p + 20;
     }
-    if (char* end = put_rounded_e20_6(p, bits)) return end;
     return put_other_e20_6(p, value);
 }
 
