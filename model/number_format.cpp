@@ -69,8 +69,8 @@ constexpr auto kExponents = [] {
 // value is m * 2^(b - 1086) with m its 53-bit mantissa shifted to the top of
 // 64 bits; within one binade b its decimal exponent e takes one value, or two
 // with a power of ten between them, told apart by comparing m with that power
-// in the same form. The high half of m * P, P = 10^-e * 2^(1086 - b + kFraction)
-// rounded (2^55 to 2^64), is the value over 10^e as a fixed-point number with
+// in the same form. The high half of m * P, P = 10^-e * 2^(b - 1086 + 64 +
+// kFraction) rounded (2^55 to 2^64), is the value over 10^e as a fixed-point number with
 // kFraction bits after the point, from 1 to 10: its integer part is the leading
 // digit, and each hundredfold of its fraction gives the next two in the high
 // half of the product.
@@ -117,8 +117,10 @@ struct Scale {
 };
 
 struct Binade {
-    uint64_t next_power;  // the least m of a value of 10^(e + 1) or more; never reached without one
-    Scale scale[2];       // for e and for e + 1
+    // The least m of a value of 10^(e + 1) or more; all ones, which no m
+    // reaches, in a binade without a power of ten.
+    uint64_t next_power;
+    Scale scale[2];  // for e and for e + 1
 };
 
 constexpr Scale make_scale(int b, int e) {
