@@ -65,42 +65,186 @@ constexpr auto kExponents = [] {
     return p + 12;
 }
 
-// 10^k for k from -21 to 22, each the double nearest to it.
-constexpr double kScaleBy[] = {1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
-                               1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,
-                               1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,
-                               1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22};
-constexpr int kLowestScale = -21;
+// The fast "%20.6E" works in integers on the bits of the value. A normal
+// value is m * 2^(b - 1086) with m its 53-bit mantissa shifted to the top of
+// 64 bits; within one binade b its decimal exponent e takes one value, or two
+// with a power of ten between them, told apart by comparing m with that power
+// in the same form. The high half of m * P, P = 10^-e * 2^(b - 1086 + 64 +
+// kFraction) rounded (2^55 to 2^64), is the value over 10^e as a fixed-point number with
+// kFraction bits after the point, from 1 to 10: its integer part is the leading
+// digit, and each hundredfold of its fraction gives the next two in the high
+// half of the product.
+constexpr int kFraction = 56;
+__extension__ using Wide = unsigned __int128;
 
-// "%20.6E" of a value from 1e-15 to below 1e28, unless it lies too near a
-// tie. The value times the power of ten that puts 7 digits before the point
-// is formed with two roundings (of the power and of the product), together
-// off by at most 2.1e-9 from the exact product; so unless the part after the
-// point lies within 1e-8 of one half, rounding the formed product gives the
-// digits that rounding the exact one gives. Nothing for any other value.
-// The checks only lead to branches, which the processor predicts, so that
-// the digits do not wait for them.
-[[gnu::always_inline]] inline char* put_rounded_e20_6(char* buffer, double value) {
-    const double magnitude = std::fabs(value);
-    if (!(magnitude >= 1e-15 && magnitude < 1e28)) return nullptr;
-    // The decimal exponent from the binary one, floor(b * log10(2)) in
-    // integers: right, or one too low.
-    const int binary_exponent = static_cast<int>((std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7ff) - 1023;
-    int e = (binary_exponent * 78913) >> 18;
-    double scaled = magnitude * kScaleBy[6 - e - kLowestScale];
-    if (scaled >= 1e7) scaled = magnitude * kScaleBy[6 - ++e - kLowestScale];
-    // Outside this range only for a value within a rounding of a power of ten.
-    if (!(scaled >= 1e6 && scaled < 1e7)) return nullptr;
-    // The integer part and the rest of the product are exact; adding one half
-    // rounds only within the window around a tie.
-    const double rest = scaled - static_cast<double>(static_cast<uint32_t>(scaled));
-    if (std::fabs(rest - 0.5) < 1e-8) return nullptr;
-    uint32_t digits = static_cast<uint32_t>(scaled + 0.5);
-    if (digits == 10000000) {
-        digits = 1000000;
-        ++e;
+// The binary exponents (biased) of the binades formed this way: values from
+// 2^-50 (about 8.9e-16) to below 2^93 (about 9.9e27).
+constexpr int kLowestBinade = 1023 - 50;
+constexpr int kBinades = 50 + 93;
+
+constexpr int bit_length(Wide n) {
+    int length = 0;
+    for (; n != 0; n >>= 1) ++length;
+    return length;
+}
+
+constexpr Wide power_of_ten(int k) {
+    Wide n = 1;
+    for (int i = 0; i < k; ++i) n *= 10;
+    return n;
+}
+
+// floor(2^shift / divisor), or the nearest integer, by long division; the
+// remainder stays below divisor < 2^100.
+constexpr Wide divide_power_of_two(int shift, Wide divisor, bool nearest) {
+    Wide quotient = 0;
+    Wide rest = 1;
+    for (int i = 0; i < shift; ++i) {
+        rest <<= 1;
+        quotient <<= 1;
+        if (rest >= divisor) {
+            rest -= divisor;
+            quotient |= 1;
+        }
     }
-    return put_digits_e20_6(buffer, value < 0, digits, e);
+    if (nearest && 2 * rest >= divisor) ++quotient;
+    return quotient;
+}
+
+struct Scale {
+    uint64_t power;    // P
+    char exponent[4];  // "E+dd"
+};
+
+struct Binade {
+    // The least m of a value of 10^(e + 1) or more; all ones, which no m
+    // reaches, in a binade without a power of ten.
+    uint64_t next_power;
+    Scale scale[2];  // for e and for e + 1
+};
+
+constexpr Scale make_scale(int b, int e) {
+    Scale s{};
+    int q = 0;
+    if (e <= 0) {  // exact
+        const Wide ten = power_of_ten(-e);
+        const int length = bit_length(ten);
+        s.power = static_cast<uint64_t>(ten << (64 - length));
+        q = length - 64;
+    } else {
+        // 2^(63 + length) / 10^e lies from 2^63 to 2^64; the nearest.
+        const Wide ten = power_of_ten(e);
+        const int length = bit_length(ten);
+        const Wide p = divide_power_of_two(63 + length, ten, true);
+        if (p >> 64 != 0) throw "a power of ten rounds to 2^64";
+        s.power = static_cast<uint64_t>(p);
+        q = -63 - length;
+    }
+    // 10^-e = power * 2^q so far; the high half of m * power is the value
+    // over 10^e times 2^(1022 - b - q), to be shifted right by the rest.
+    const int shift = 1022 - b - q - kFraction;
+    if (shift < 1 || shift > 8) throw "a shift out of range";
+    s.power = (s.power >> shift) + ((s.power >> (shift - 1)) & 1);
+    const int magnitude = e < 0 ? -e : e;
+    s.exponent[0] = 'E';
+    s.exponent[1] = e < 0 ? '-' : '+';
+    s.exponent[2] = static_cast<char>('0' + magnitude / 10);
+    s.exponent[3] = static_cast<char>('0' + magnitude % 10);
+    return s;
+}
+
+constexpr auto kBinadeTable = [] {
+    std::array<Binade, kBinades> table{};
+    for (int i = 0; i < kBinades; ++i) {
+        const int b = kLowestBinade + i;
+        const int low = b - 1023;  // the binade is [2^low, 2^(low + 1))
+        // e = floor(log10(2^low)): the greatest e with 10^e <= 2^low.
+        int e = 0;
+        auto at_most = [](int j, int two) {  // 10^j <= 2^two
+            if (j >= 0 && two >= 0) return power_of_ten(j) <= (Wide{1} << two);
+            if (j >= 0) return false;
+            if (two >= 0) return true;
+            return (Wide{1} << -two) <= power_of_ten(-j);
+        };
+        while (at_most(e + 1, low)) ++e;
+        while (!at_most(e, low)) --e;
+        // The least 53-bit mantissa n with n * 2^(b - 1075) >= 10^(e + 1),
+        // if below 2^53.
+        const int s = b - 1075;
+        const int j = e + 1;
+        Wide n = 0;
+        if (j >= 0 && s >= 0) {
+            const Wide ten = power_of_ten(j);
+            n = (ten + (Wide{1} << s) - 1) >> s;
+        } else if (j >= 0) {
+            n = power_of_ten(j) << -s;
+        } else {
+            const Wide ten = power_of_ten(-j);
+            n = ((Wide{1} << -s) + ten - 1) / ten;
+        }
+        table[static_cast<std::size_t>(i)].next_power =
+            n < (Wide{1} << 53) ? static_cast<uint64_t>(n << 11) : ~uint64_t{0};
+        table[static_cast<std::size_t>(i)].scale[0] = make_scale(b, e);
+        Binade& entry = table[static_cast<std::size_t>(i)];
+        entry.scale[1] = n < (Wide{1} << 53) ? make_scale(b, e + 1) : entry.scale[0];
+    }
+    return table;
+}();
+
+// The table split for the look-ups: the thresholds by binade, and the two
+// scales of binade i at 2 * i and 2 * i + 1.
+constexpr auto kNextPower = [] {
+    std::array<uint64_t, kBinades> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = kBinadeTable[i].next_power;
+    return table;
+}();
+constexpr auto kScales = [] {
+    std::array<Scale, 2 * kBinades> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = kBinadeTable[i / 2].scale[i % 2];
+    return table;
+}();
+
+// The first 8 characters of a field, by the sign bit, and the leading digit
+// with the point after it.
+constexpr char kLeads[] =
+    "        "
+    "       -";
+constexpr char kLeadDigits[] = "0.1.2.3.4.5.6.7.8.9.";
+
+// One half of the seventh digit, 5e-7 in kFraction bits.
+constexpr uint64_t kHalfDigit = static_cast<uint64_t>(((Wide{1} << kFraction) + 1000000) / 2000000);
+
+// "%20.6E" of a value from 2^-50 to below 2^93 in magnitude, unless it lies
+// too near a tie. The fixed-point value is off from the exact one by less than
+// 3e-16 (P by 2^-55 of itself at most, the high half truncates), which grows
+// to below 3e-10 of the seventh digit; so unless what is left after that digit
+// (of the value plus one half of it) lies within 2^-28 of an integer, these
+// digits are the digits of the exact value rounded. Nothing for any other
+// value; the checks only lead to branches, which the processor predicts, so
+// that the digits do not wait for them.
+[[gnu::always_inline]] inline char* put_rounded_e20_6(char* buffer, uint64_t bits) {
+    const auto index = static_cast<uint32_t>((bits >> 52) & 0x7ff) - uint32_t{kLowestBinade};
+    if (index >= uint32_t{kBinades}) return nullptr;
+    const uint64_t m = (bits << 11) | (uint64_t{1} << 63);
+    const Scale& scale = kScales[2 * index + (m >= kNextPower[index] ? 1 : 0)];
+    char exponent[4];
+    std::memcpy(exponent, scale.exponent, 4);
+    const uint64_t x = static_cast<uint64_t>((static_cast<Wide>(m) * scale.power) >> 64) + kHalfDigit;
+    if (x >= uint64_t{10} << kFraction) return nullptr;  // rounds up to the next power of ten
+    std::memcpy(buffer, kLeads + 8 * (bits >> 63), 8);
+    std::memcpy(buffer + 8, kLeadDigits + 2 * (x >> kFraction), 2);
+    // The fraction in all 64 bits; times 100, the next two digits come out
+    // in the high half and the fraction stays in the low one.
+    Wide t = static_cast<Wide>(x << (64 - kFraction)) * 100;
+    std::memcpy(buffer + 10, kDigitPairs + 2 * static_cast<uint64_t>(t >> 64), 2);
+    t = static_cast<Wide>(static_cast<uint64_t>(t)) * 100;
+    std::memcpy(buffer + 12, kDigitPairs + 2 * static_cast<uint64_t>(t >> 64), 2);
+    t = static_cast<Wide>(static_cast<uint64_t>(t)) * 100;
+    std::memcpy(buffer + 14, kDigitPairs + 2 * static_cast<uint64_t>(t >> 64), 2);
+    std::memcpy(buffer + 16, exponent, 4);
+    constexpr uint64_t kWindow = uint64_t{1} << (64 - 28);
+    if (static_cast<uint64_t>(t) + kWindow < 2 * kWindow) return nullptr;
+    return buffer + 20;
 }
 
 // "%20.6E" of a value from 1e-5 to below 1e15, any number of digits: the value
@@ -110,7 +254,6 @@ constexpr int kLowestScale = -21;
 char* put_exact_e20_6(char* buffer, double value) {
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 1e-5 && magnitude < 1e15)) return nullptr;
-    __extension__ using Wide = unsigned __int128;
     static constexpr uint64_t kPow10Int[] = {1,           10,           100,          1000,      10000,
                                              100000,      1000000,      10000000,     100000000, 1000000000,
                                              10000000000, 100000000000, 1000000000000};
@@ -247,12 +390,12 @@ namespace {
 
 char* put_e20_6(char* p, double value) {
     const uint64_t bits = std::bit_cast<uint64_t>(value);
+    if (char* end = put_rounded_e20_6(p, bits)) return end;
     if ((bits << 1) == 0) {  // zero, of either sign
         std::memcpy(p, "        0.000000E+00", 20);
         if (bits != 0) p[7] = '-';
         return p + 20;
     }
-    if (char* end = put_rounded_e20_6(p, value)) return end;
     return put_other_e20_6(p, value);
 }
 
@@ -289,7 +432,6 @@ bool append_exact_f10_5(std::string& out, double value) {
         return true;
     }
     if (biased >= 1023 + 33) return false;  // 2^33 and more: the library's conversion
-    __extension__ using Wide = unsigned __int128;
     const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
     const int s = 1075 - biased;  // 20 to 70
     const Wide n = static_cast<Wide>(m) * 100000;

@@ -159,6 +159,88 @@ TEST(NumberFormat, MillionRandomRealsMatchPrintf) {
     }
 }
 
+std::string e20_field(double v) {
+    char field[kMaxField];
+    return std::string(field, static_cast<std::size_t>(put_e20_6(field, v) - field));
+}
+
+// The values the table-driven conversion decides at its edges, each with its
+// neighbours and of both signs: every power of two (where the table of
+// binades changes) and of ten (where the decimal exponent changes), the
+// values just below a power of ten that round up to it, and subnormals.
+TEST(NumberFormat, RealsAtBinadeAndDecadeEdgesMatchPrintf) {
+    std::vector<double> values;
+    auto with_neighbours = [&values](double v) {
+        double up = v, down = v;
+        for (int i = 0; i < 4; ++i) {
+            values.push_back(up), values.push_back(down);
+            up = std::nextafter(up, 1e308);
+            down = std::nextafter(down, 0.0);
+        }
+    };
+    for (int k = -1074; k <= 1023; ++k) with_neighbours(std::ldexp(1.0, k));
+    for (int n = -20; n <= 32; ++n) {
+        const double ten = std::stod("1e" + std::to_string(n));
+        with_neighbours(ten);
+        // 9.9999995e(n-1) is where a value starts to round up to 10^n.
+        with_neighbours(std::stod("9.9999995e" + std::to_string(n - 1)));
+        for (double f : {1 - 4.9e-8, 1 - 5.1e-8, 1 - 1e-15}) with_neighbours(ten * f);
+    }
+    std::mt19937_64 rng(20270103);
+    std::uniform_int_distribution<uint64_t> mantissa(1, (uint64_t{1} << 52) - 1);
+    for (int i = 0; i < 20000; ++i) values.push_back(std::bit_cast<double>(mantissa(rng)));  // subnormals
+    for (double v : values) {
+        ASSERT_EQ(e20_field(v), printf_of("%20.6lE", v)) << std::hexfloat << v;
+        ASSERT_EQ(e20_field(-v), printf_of("%20.6lE", -v)) << std::hexfloat << -v;
+    }
+}
+
+// Values on and next to a tie of the seventh digit. Exact ties are dyadic:
+// (2D + 1) / 2 * 10^-j is o / 2^(j + 1) for 2D + 1 = 5^j * o, and for j <= 0
+// an integer ending in 5. Near ties of every decimal exponent are written as
+// "d.dddddd5" followed by zeros or nines and a last digit, so that they lie
+// from far inside the window the fast conversion leaves to the exact one to
+// well outside it.
+TEST(NumberFormat, RealsAtRoundingTiesMatchPrintf) {
+    std::mt19937_64 rng(20270104);
+    std::vector<double> values;
+    auto with_neighbours = [&values](double v) {
+        values.push_back(v);
+        values.push_back(std::nextafter(v, 1e308));
+        values.push_back(std::nextafter(v, 0.0));
+    };
+    uint64_t five = 1;
+    for (int j = 0; j <= 9; ++j, five *= 5) {
+        // The odd o with 2 * 10^6 < 5^j * o < 2 * 10^7.
+        const uint64_t low = 2000000 / five + 1, high = 20000000 / five;
+        std::uniform_int_distribution<uint64_t> odd(low / 2, (high - 1) / 2);
+        for (int i = 0; i < 300; ++i) {
+            const uint64_t o = 2 * odd(rng) + 1;
+            if (five * o <= 2000000 || five * o >= 20000000) continue;
+            for (int k = 0; k < 4; ++k)  // ties of x.5, x.05 (with a factor 10), ...
+                with_neighbours(std::ldexp(static_cast<double>(o), -(j + 1)) * std::pow(10.0, k));
+        }
+    }
+    std::uniform_int_distribution<int> seven(1000000, 9999999);
+    for (int j = 1; j <= 9; ++j)
+        for (int i = 0; i < 300; ++i)
+            with_neighbours(static_cast<double>(2 * seven(rng) + 1) * 5 * std::pow(10.0, j - 1));
+    std::uniform_int_distribution<int> filler(0, 14), last(1, 9);
+    for (int e = -17; e <= 29; ++e) {
+        for (int i = 0; i < 400; ++i) {
+            const std::string digits = std::to_string(seven(rng));
+            std::string text = digits.substr(0, 1) + "." + digits.substr(1) + ((i & 1) ? "5" : "4");
+            text += std::string(static_cast<std::size_t>(filler(rng)), (i & 1) ? '0' : '9');
+            text += std::to_string(last(rng)) + "e" + std::to_string(e);
+            with_neighbours(std::stod(text));
+        }
+    }
+    for (double v : values) {
+        ASSERT_EQ(e20_field(v), printf_of("%20.6lE", v)) << std::hexfloat << v;
+        ASSERT_EQ(e20_field(-v), printf_of("%20.6lE", -v)) << std::hexfloat << -v;
+    }
+}
+
 std::string memo_field(E20Memo& memo, double v) {
     char field[kMaxField];
     return std::string(field, static_cast<std::size_t>(memo.put(field, v) - field));
