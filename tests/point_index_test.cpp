@@ -308,6 +308,28 @@ TEST(PointIndexRandomized, MatchesInPartsOfEverySizeAfterResets) {
     }
 }
 
+// Point numbers that headed cells in a large part, taken in the next part by
+// points that are never merged (NaN, infinities), then a large part again:
+// the stale cells of the first part must not come back when the table grows.
+TEST(PointIndexRandomized, UnmergedPointsTakeOverNumbersThatHeadedCells) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double tolerance : {0.0, 0.5}) {
+        SCOPED_TRACE(describe(tolerance, {0, 0, 0}));
+        Model m(tolerance);
+        LinearReference reference(tolerance);
+        auto add = [&](double x, double y, double z) {
+            ASSERT_EQ(m.model.add_point(x, y, z), reference.add(x, y, z)) << describe(tolerance, {x, y, z});
+        };
+        for (int i = 1; i <= 3000; ++i) add(10.0 * i, 1.0, 2.0);
+        m.model.reset();
+        reference.reset();
+        for (int i = 1; i <= 2500; ++i) add(i % 2 == 0 ? nan : std::numeric_limits<double>::infinity(), 0.0, 0.0);
+        // Stored, then found again.
+        for (int round = 0; round < 2; ++round)
+            for (int i = 1; i <= 3000; ++i) add(7.0 * i, 3.0, 4.0);
+    }
+}
+
 // A part filled to its last point: the index at its largest, every point
 // found again (itself, and moved by less than the tolerance), the point past
 // the limit refused; then, after the reset, a small part matches the walk.
