@@ -1003,6 +1003,10 @@ constexpr NibbleTables kAsAfter = nibble_tables({{kBlankThenBlank | kLineFeedThe
 
 }  // namespace
 
+// A window's loads reach the 64th byte after its first, which may be the
+// input's last: up to 63 bytes past the input.
+static_assert(InputData::kSlack >= 64);
+
 template <bool kHasCr>
 [[gnu::target("avx2,bmi,bmi2,pclmul,popcnt")]] std::size_t GroupReader::pass_over_wide(
     std::size_t pos, std::span<const std::string_view> texts) {
@@ -1107,7 +1111,7 @@ template <bool kHasCr>
 #endif
 
 std::size_t GroupReader::pass_over(std::size_t pos, int16_t wanted, std::span<const std::string_view> texts) {
-    // The usual skims, for code 0 in an input without CR bytes, have a loop of their own.
+    // The usual skims, for code 0, have loops of their own.
     if (wanted == 0) {
 #if defined(TARNEX_WIDE_SKIM)
         if (wide_skim_) return has_cr_ ? pass_over_wide<true>(pos, texts) : pass_over_wide<false>(pos, texts);

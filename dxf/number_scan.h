@@ -34,10 +34,10 @@ namespace tarnex {
 [[gnu::noinline]] bool scan_double(std::string_view text, double& value);
 
 // What the quick paths of scan_double_in_field below leave, in a field of
-// kFieldReach bytes: "digits[.digits]" of 18 to 32 characters after the sign,
-// the first digit no zero, so 17 significant digits or more (no exact
-// division takes so many), goes to from_chars directly, which rounds it
-// correctly as the C library does; any other text to scan_double.
+// kFieldReach bytes: "digits[.digits]" of 18 to 32 characters after the sign
+// whose first character is no "0" goes to from_chars directly, which rounds
+// every decimal correctly as the C library does; any other text to
+// scan_double.
 [[gnu::noinline]] bool scan_double_in_field_slowly(const char* text, std::size_t length, double& value);
 
 inline std::optional<int64_t> scan_long(std::string_view text) {
@@ -52,12 +52,11 @@ inline std::optional<double> scan_double(std::string_view text) {
 // The same two conversions for a text at the start of a field of at least
 // kFieldReach readable bytes (a group record's text); no byte after the text
 // counts. The usual numbers, "[-]digits[.digits]" of at most 16 characters
-// after the sign, are converted here a word at a time: their digits form an
-// integer of at most 53 bits with at most 15 after the point, so one
-// correctly rounded division gives the value exactly as the C library rounds
-// it ("-0" and "-0.0" included). An integer of at most 8 digits is converted
-// the same way. Any other text goes through scan_double_in_field_slowly /
-// scan_long.
+// after the sign and at most 15 digits, are converted here in one vector (a
+// word at a time without SSE2): their digits form an integer below 10^15, so
+// one correctly rounded division gives the value exactly as the C library
+// rounds it ("-0" and "-0.0" included). Any other text goes through
+// scan_double_in_field_slowly / scan_long.
 inline constexpr std::size_t kFieldReach = 33;
 
 namespace number_words {
@@ -187,7 +186,7 @@ inline double signed_quotient(uint64_t mantissa, unsigned after_point, bool nega
     return true;
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 // Byte masks of 16 bytes: kKeptBytes[n] the bytes below n, kShiftedBytes[p]
 // the bytes up to p.
 struct alignas(16) ByteMask {
@@ -248,7 +247,7 @@ inline __m128i load_mask(const ByteMask& mask) { return _mm_load_si128(reinterpr
 // path for its shape. False when no quick path takes it.
 [[gnu::always_inline]] inline bool quick_decimal(const char* q, std::size_t m, bool negative, double& value) {
     if (m - 3 < 6 && q[m - 2] == '.') return one_decimal(q, m, negative, value);
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
     return m - 1 < 16 && vector_decimal(q, m, negative, value);
 #else
     if (m - 1 < 8) return eight_characters(q, m, negative, value);

@@ -186,7 +186,7 @@ TEST(NumberScanInField, QuickPathsTakeTheUsualShapesAsTheLibrary) {
         {"one_decimal", number_words::one_decimal, 3, 8, true},
         {"eight_characters", number_words::eight_characters, 1, 8, false},
         {"sixteen_characters", number_words::sixteen_characters, 9, 16, false},
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
         {"vector_decimal", number_words::vector_decimal, 1, 16, false},
 #endif
     };
