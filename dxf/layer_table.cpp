@@ -49,7 +49,8 @@ int16_t LayerTable::store_layer(int16_t colour, std::string_view name) {
 }
 
 int16_t LayerTable::look_up_layer(std::string_view name, int16_t& colour) {
-    // A long name is compared with the record of the last one found.
+    // Reached when the inline check did not find a short name, and for every
+    // long one, which only the record of the last name found can tell.
     int32_t number = last_found_number_;
     if (number == 0 || name != layers_[static_cast<std::size_t>(number) - 1].name) {
         number = find_first(name);
