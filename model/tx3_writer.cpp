@@ -187,10 +187,14 @@ void write_points(const PartModel& model, TextBuffer& out) {
 void write_subfiles(int16_t block_count, const RunSettings& settings, TextBuffer& out) {
     const int continuation_files = block_count / kPartsPerFile;
     const char* base = settings.file_out_name.c_str();
-    // The names as C strings: up to a NUL they may hold.
+    // The names as C strings, up to a NUL they may hold; a line feed in a
+    // name is written as CR LF, as every line feed of the part is.
     const auto put_name = [&out](const char* name) {
         out += ' ';
-        out += std::string_view(name);
+        for (const char* c = name; *c != '\0'; ++c) {
+            if (*c == '\n') out += '\r';
+            out += *c;
+        }
         out += ".DT3\r\n";
     };
     const bool symbols = !settings.symbol_file.empty();

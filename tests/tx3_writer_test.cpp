@@ -464,6 +464,16 @@ TEST(Tx3Writer, PointLinesOfRepeatedAndDistinctCoordinates) {
     }
 }
 
+// A line feed in a file name is written as CR LF, in every name of the list.
+TEST(Tx3Writer, SubfilNamesWithALineFeed) {
+    WriterFixture f({0.0, "F\nONT", "O\nUT"});
+    TextBuffer out;
+    write_part(f.m, 96, f.settings, f.status, out);
+    EXPECT_NE(out.view().find("**** SUBFIL     3\r\n F\r\nONT.DT3\r\n O\r\nUT.DT3\r\n O\r\nUT1.DT3\r\n"),
+              std::string::npos)
+        << out.view();
+}
+
 TEST(Tx3Writer, VeryWideValuesAreWrittenWhole) {
     WriterFixture f({0.0, "", "OUT"});
     fill(f.m.subs, {sub_rec{.sub_num = 2,
