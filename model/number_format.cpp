@@ -70,8 +70,9 @@ constexpr auto kExponents = [] {
 // 64 bits; within one binade b its decimal exponent e takes one value, or two
 // with a power of ten between them, told apart by comparing m with that power
 // in the same form. The high half of m * P, P = 10^-e * 2^(b - 1086 + 64 +
-// kFraction) rounded (2^55 to 2^64), is the value over 10^e as a fixed-point number with
-// kFraction bits after the point, from 1 to 10: its integer part is the leading
+// kFraction) (2^55 to 2^63, rounded twice: at most 3/4 of a unit off), is the
+// value over 10^e as a fixed-point number with kFraction bits after the
+// point, from 1 to 10: its integer part is the leading
 // digit, and each hundredfold of its fraction gives the next two in the high
 // half of the product.
 constexpr int kFraction = 56;

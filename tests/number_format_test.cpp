@@ -295,9 +295,10 @@ TEST(NumberFormat, MemoMatchesPrintfThroughCollisions) {
     EXPECT_LE(memo.take_misses(), 14u);
 }
 
-// Every 16-bit value in every width the part file uses, by the table and by the digits.
+// Every 16-bit value in every width the part file uses, and on both sides of
+// the table path's change from 8 to 16 blanks, by the table and by the digits.
 TEST(NumberFormat, SixteenBitIntegersMatchPrintf) {
-    for (int width : {1, 3, 6, 7, 10, 16}) {
+    for (int width : {1, 3, 6, 7, 8, 9, 10, 16}) {
         for (int v = -32768; v <= 32767; ++v) {
             char field[kMaxField];
             const char* end = put_int16(field, static_cast<int16_t>(v), width);
