@@ -67,7 +67,7 @@ bool Tx3Output::open(const std::string& name) {
     if (!set_) set_ = fs_.output_set();
     fpout_ = set_->create(name);
     name_ = name;
-    // Room for two batches: a part up to a batch long after a batch that is not yet handed on, without a move.
+    // Room for two batches: what is pending (under a batch) and a part of up to a batch after it, without a move.
     if (fpout_) pending_.reserve(2 * kBatch);
     return fpout_ != nullptr;
 }
