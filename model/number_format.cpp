@@ -418,21 +418,19 @@ void append_e20_6(std::string& out, double value) {
     out.append(field, static_cast<std::size_t>(put_e20_6(field, value) - field));
 }
 
-namespace {
-
-// "%10.5f" of a value below 1e10 in magnitude, as m * 2^-s exactly: its
+// "%10.5f" of a value below 2^33 in magnitude, as m * 2^-s exactly: its
 // digits are m * 10^5 / 2^s rounded in integers, a tie to the even digit as
-// printf rounds it. False for any other value, nothing appended.
-bool append_exact_f10_5(std::string& out, double value) {
+// printf rounds it.
+char* put_f10_5(char* p, double value) {
     const uint64_t bits = std::bit_cast<uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
     const int biased = static_cast<int>((bits >> 52) & 0x7ff);
     // Below 2^-18 (about 3.8e-6) every value rounds to zero digits.
     if (biased < 1023 - 18) {
-        out.append(negative ? "  -0.00000" : "   0.00000", 10);
-        return true;
+        std::memcpy(p, negative ? "  -0.00000" : "   0.00000", 10);
+        return p + 10;
     }
-    if (biased >= 1023 + 33) return false;  // 2^33 and more: the library's conversion
+    if (biased >= 1023 + 33) return nullptr;  // 2^33 and more: the library's conversion
     const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
     const int s = 1075 - biased;  // 20 to 70
     const Wide n = static_cast<Wide>(m) * 100000;
@@ -440,9 +438,12 @@ bool append_exact_f10_5(std::string& out, double value) {
     const Wide half = Wide{1} << (s - 1);
     uint64_t digits = static_cast<uint64_t>(n >> s);
     if (rest > half || (rest == half && (digits & 1) != 0)) ++digits;
-    // Right to left: five decimals, the point, the integer part, the sign.
-    char text[24];
-    char* const end = text + sizeof text;
+    // Right to left between blanks: five decimals, the point, the integer
+    // part, the sign; then the last max(length, 10) characters, copied as 16
+    // bytes (blanks after the shorter ones) and the 17th of the longest.
+    char text[48];
+    std::memcpy(text, "                                                ", 48);
+    char* const end = text + 32;
     char* d = end;
     uint64_t integer = digits / 100000;
     uint32_t fraction = static_cast<uint32_t>(digits - integer * 100000);
@@ -457,14 +458,18 @@ bool append_exact_f10_5(std::string& out, double value) {
         integer /= 10;
     } while (integer != 0);
     if (negative) *--d = '-';
-    pad_and_append(out, d, static_cast<std::size_t>(end - d), 10);
-    return true;
+    const std::ptrdiff_t length = std::max<std::ptrdiff_t>(end - d, 10);
+    std::memcpy(p, end - length, 16);
+    if (length > 16) p[16] = end[-1];
+    return p + length;
 }
 
-}  // namespace
-
 void append_f10_5(std::string& out, double value) {
-    if (append_exact_f10_5(out, value)) return;
+    char field[kMaxField];
+    if (char* end = put_f10_5(field, value)) {
+        out.append(field, static_cast<std::size_t>(end - field));
+        return;
+    }
     if (!std::isfinite(value)) {
         char buffer[32];
         int n = std::snprintf(buffer, sizeof buffer, "%10.5f", value);

@@ -67,6 +67,10 @@ inline char* put_int16(char* p, int16_t value, int width) {
 
 // "%10.5lf"
 void append_f10_5(std::string& out, double value);
+// "%10.5lf" of a value below 2^33 in magnitude, at most 17 characters, at `p`
+// with room for kMaxField; it may write blanks up to 16 characters past `p`.
+// Nothing, and nullptr, for any other value.
+char* put_f10_5(char* p, double value);
 
 // put_e20_6 with the fields of the values formed lately kept by their bits:
 // coordinates repeat (grid values, shared corners, one height), and copying a

@@ -36,7 +36,7 @@ void put(TextBuffer& out, const char* format, Args... args) {
 }
 
 // " %3d %3d": the colour and layer that end most entry lines.
-char* put_colour_layer(char* e, int16_t colour, int16_t layer) {
+[[gnu::noinline]] char* put_colour_layer(char* e, int16_t colour, int16_t layer) {
     if (colour >= 0 && colour < 1000 && layer >= 0 && layer < 1000) {
         std::memcpy(e, kSpaceAndThreeWide.data() + 4 * colour, 4);
         std::memcpy(e + 4, kSpaceAndThreeWide.data() + 4 * layer, 4);
@@ -48,6 +48,30 @@ char* put_colour_layer(char* e, int16_t colour, int16_t layer) {
     return put_int16(e, layer, 3);
 }
 
+// " %3d %3d" of the records' colour and layer, the field of the last pair
+// kept for the records that follow: most records share their pair with the
+// one before. A pair of fields of four characters each is formed from the
+// table, a wider one by digits.
+class ColourLayer {
+public:
+    [[gnu::always_inline]] char* put(char* e, int16_t colour, int16_t layer) {
+        const uint32_t pair = static_cast<uint16_t>(colour) | uint32_t{static_cast<uint16_t>(layer)} << 16;
+        if (pair != pair_) {
+            if (static_cast<uint16_t>(colour) >= 1000 || static_cast<uint16_t>(layer) >= 1000)
+                return put_colour_layer(e, colour, layer);
+            pair_ = pair;
+            std::memcpy(field_, kSpaceAndThreeWide.data() + 4 * colour, 4);
+            std::memcpy(field_ + 4, kSpaceAndThreeWide.data() + 4 * layer, 4);
+        }
+        std::memcpy(e, field_, 8);
+        return e + 8;
+    }
+
+private:
+    uint32_t pair_ = 0;  // colour 0 and layer 0
+    char field_[8] = {' ', ' ', ' ', '0', ' ', ' ', ' ', '0'};
+};
+
 // The longest line of each kind, and the blanks a field may write past it.
 constexpr std::size_t kSlack = 16;
 constexpr std::size_t kPointLine = 1 + 3 * 20 + 2 * 7 + 2;  // a colour or a layer is at most 6 characters
@@ -56,6 +80,8 @@ constexpr std::size_t kCircleLine = 1 + 5 * 10 + 2 * 7 + 2;
 constexpr std::size_t kPlaneLines = (1 + 6 + 2) + (1 + 6 + 1 + 6 + 2);  // a face line and a pair
 constexpr std::size_t kCurveHeadLine = 4 + 2 * 7 + 2;
 constexpr std::size_t kCurveVertexLine = 1 + 6 + 2;
+constexpr std::size_t kMatrixRow = 9 * (1 + kMaxField) + 2;  // room for the quick fields of every entry
+constexpr std::size_t kSubpartLine = 1 + 6 + 1 + 8 + 1 + 11 + 1 + 7 + 10;
 
 }  // namespace
 
@@ -140,18 +166,17 @@ void put_header(TextBuffer& out, std::string_view name, int16_t count) {
     std::memcpy(e, "\r\n", 2);
     out.end_at(e + 2);
 }
-// Each entry line is formed in a buffer with room for its widest fields, then appended once.
-using EntryLine = char[8 * kMaxField];
 
 // " x y z colour layer" and CR LF, each coordinate formed by `put_real`.
 template <typename Points, typename PutReal>
 char* put_point_lines(char* e, Points from, Points to, PutReal put_real) {
+    ColourLayer colour_layer;
     for (Points p = from; p != to; ++p) {
         *e++ = ' ';
         e = put_real(e, p->x);
         e = put_real(e, p->y);
         e = put_real(e, p->z);
-        e = put_colour_layer(e, p->colour, p->layer);
+        e = colour_layer.put(e, p->colour, p->layer);
         *e++ = '\r';
         *e++ = '\n';
     }
@@ -204,22 +229,38 @@ void write_subfiles(int16_t block_count, const RunSettings& settings, TextBuffer
     for (int i = 1; i <= continuation_files; ++i) put(out, " %s%d.DT3\n", base, i);
 }
 
+// The matrix row of a reference, " %10.5lf" of each entry, formed in place;
+// false, nothing written, when an entry is too large for the quick path.
+bool put_matrix_row(TextBuffer& out, const double (&matrix)[9]) {
+    char* const start = out.room(kMatrixRow + kSlack);
+    char* e = start;
+    for (double m : matrix) {
+        *e++ = ' ';
+        e = put_f10_5(e, m);
+        if (e == nullptr) return false;
+    }
+    std::memcpy(e, "\r\n", 2);
+    out.end_at(e + 2);
+    return true;
+}
+
 void write_subparts(const PartModel& model, TextBuffer& out) {
     put_header(out, "**** SUBPAR", model.sub_count);
-    EntryLine line;
     std::string row;
     for (const sub_rec& s : model.subs) {
         if (s.sub_num == 0) continue;
-        row.clear();
-        for (double m : s.matrix) {
-            row += ' ';
-            append_f10_5(row, m);
+        if (!put_matrix_row(out, s.matrix)) {
+            row.clear();
+            for (double m : s.matrix) {
+                row += ' ';
+                append_f10_5(row, m);
+            }
+            row += kEnd;
+            out += row;
         }
-        row += kEnd;
-        out += row;
         const int32_t packed = static_cast<int32_t>(s.sub_num) * 65536 + 3;  // sub-part number in the high 16 bits
         // " %3d %-8s %7ld %7d %7d"
-        char* e = line;
+        char* e = out.room(kSubpartLine + kSlack);
         *e++ = ' ';
         e = put_int16(e, s.file_num, 3);
         *e++ = ' ';
@@ -232,19 +273,19 @@ void write_subparts(const PartModel& model, TextBuffer& out) {
         *e++ = ' ';
         e = put_int16(e, s.point, 7);
         std::memcpy(e, "     257\r\n", 10);
-        e += 10;
-        out.append(std::string_view(line, static_cast<std::size_t>(e - line)));
+        out.end_at(e + 10);
     }
 }
 
 void write_lines(const PartModel& model, TextBuffer& out) {
     put_header(out, "**** LINES ", model.line_count);  // "%7d" of a 16-bit count is " " and "%6d"
     char* e = out.room(kLineLine * model.lines.size() + kSlack);
+    ColourLayer colour_layer;
     for (const line_rec& l : model.lines) {
         *e++ = ' ';
         e = put_int16(e, l.start, 10);
         e = put_int16(e, l.end, 10);
-        e = put_colour_layer(e, l.colour, l.layer);
+        e = colour_layer.put(e, l.colour, l.layer);
         std::memcpy(e, " 0\r\n", 4);
         e += 4;
     }
@@ -254,10 +295,11 @@ void write_lines(const PartModel& model, TextBuffer& out) {
 void write_circles(const PartModel& model, TextBuffer& out) {
     put_header(out, "**** CIRCLE", model.circle_count);
     char* e = out.room(kCircleLine * model.circles.size() + kSlack);
+    ColourLayer colour_layer;
     for (const circle_rec& c : model.circles) {
         *e++ = ' ';
         for (int16_t p : c.points) e = put_int16(e, p, 10);
-        e = put_colour_layer(e, c.colour, c.layer);
+        e = colour_layer.put(e, c.colour, c.layer);
         *e++ = '\r';
         *e++ = '\n';
     }
@@ -290,11 +332,12 @@ void write_planes(const PartModel& model, TextBuffer& out) {
 
 void write_curves(const PartModel& model, TextBuffer& out) {
     put_header(out, "**** CURVES", model.curve_count);
+    ColourLayer colour_layer;
     for (const curve_rec& c : model.curves) {
         // " %3d %3d %3d", the vertices and the end of the curve
         char* e = out.room(kCurveHeadLine + kCurveVertexLine * (c.vertices.size() + 1) + kSlack);
         std::memcpy(e, "   3", 4);
-        e = put_colour_layer(e + 4, c.colour, c.layer);
+        e = colour_layer.put(e + 4, c.colour, c.layer);
         *e++ = '\r';
         *e++ = '\n';
         for (const curve_vertex& v : c.vertices) {
