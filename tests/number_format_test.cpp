@@ -1,6 +1,7 @@
 // The fast number formatting must give the same bytes as snprintf.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -156,6 +157,42 @@ TEST(NumberFormat, MillionRandomRealsMatchPrintf) {
         append_f10_5(f, v);
         ASSERT_EQ(e, printf_of("%20.6lE", v)) << std::hexfloat << v;
         ASSERT_EQ(f, printf_of("%10.5lf", v)) << std::hexfloat << v;
+    }
+}
+
+// The quick "%10.5lf" in place: the field of every value below 2^33 in
+// magnitude, nothing written at or past it (nor for infinities and NaN); the
+// text before the field is never touched and the blanks it writes past the
+// field (if any) stay within 16 characters of its start.
+TEST(NumberFormat, F10FieldInPlaceMatchesPrintf) {
+    std::vector<double> values = values_to_try();
+    const double limit = 8589934592.0;  // 2^33
+    for (double v : {limit, std::nextafter(limit, 0.0), 9999999999.999995, 99999.999995, 999.999995, 0.000005,
+                     0.0000049999999, 1e10, 4294967296.0, 1234567.5, -1234567.5, 8589934591.999995})
+        values.push_back(v), values.push_back(-v);
+    std::mt19937_64 rng(20270102);
+    std::uniform_real_distribution<double> span(-34.0, 34.0);
+    for (int i = 0; i < 200000; ++i) values.push_back((i & 1 ? -1 : 1) * std::exp2(span(rng)));
+    for (double v : values) {
+        char buffer[8 + kMaxField + 8];
+        std::memset(buffer, '#', sizeof buffer);
+        char* const field = buffer + 8;
+        char* const end = put_f10_5(field, v);
+        ASSERT_EQ(std::string(buffer, 8), "########") << std::hexfloat << v;
+        if (!(std::fabs(v) < limit)) {
+            EXPECT_EQ(end, nullptr) << std::hexfloat << v;
+            EXPECT_EQ(std::string(field, kMaxField), std::string(kMaxField, '#')) << std::hexfloat << v;
+            continue;
+        }
+        ASSERT_NE(end, nullptr) << std::hexfloat << v;
+        ASSERT_EQ(std::string(field, static_cast<std::size_t>(end - field)), printf_of("%10.5lf", v))
+            << std::hexfloat << v;
+        const auto length = static_cast<std::size_t>(end - field);
+        const std::size_t written = std::max<std::size_t>(length, 16);
+        for (const char* c = end; c != field + written; ++c) ASSERT_TRUE(*c == ' ' || *c == '#') << std::hexfloat << v;
+        EXPECT_EQ(std::string(field + written, sizeof buffer - 8 - written),
+                  std::string(sizeof buffer - 8 - written, '#'))
+            << std::hexfloat << v;
     }
 }
 

@@ -2,6 +2,7 @@
 // written as, every line kind to the byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <limits>
@@ -491,6 +492,84 @@ TEST(Tx3Writer, VeryWideValuesAreWrittenWhole) {
     for (int i = 0; i < 9; ++i) row += std::string(" ") + (i == 1 ? "-" : "") + value;
     const std::string subpar = "**** SUBPAR     1\r\n" + row + "\r\n   1 B         131075       1     257\r\n";
     EXPECT_NE(out.view().find(subpar), std::string::npos);
+}
+
+// The colour and layer fields of consecutive records of every kind: the pair
+// of the record before repeated or not, the pair 0 and 0 first, pairs of
+// fields wider than four characters between pairs of narrow ones; each line
+// as printf forms it.
+TEST(Tx3Writer, ColourAndLayerFieldsOfChangingPairs) {
+    WriterFixture f({0.0, "", "OUT"});
+    const std::pair<int16_t, int16_t> pairs[] = {
+        {0, 0},     {0, 0},    {7, 1},   {7, 1},    {1000, 1}, {7, 1},    {-1, -1},     {-1, -1}, {-32768, 5},
+        {999, 999}, {0, 0},    {-99, 0}, {5, -100}, {5, -100}, {5, 1000}, {256, 32767}, {0, 999}, {999, 0},
+        {-100, 3},  {-100, 3}, {3, -99}, {12, 300}, {300, 12}, {12, 300}, {0, 0},
+    };
+    auto line_of = [](const char* format, auto... values) {
+        char text[160];
+        std::snprintf(text, sizeof text, format, values...);
+        return std::string(text) + "\r\n";
+    };
+    std::string points, lines, circles, curves;
+    for (const auto& [colour, layer] : pairs) {
+        ASSERT_TRUE(f.m.points.append(point_rec{.x = 1.0, .y = 2.0, .z = 3.0, .layer = layer, .colour = colour}));
+        points += line_of(" %20.6lE%20.6lE%20.6lE %3d %3d", 1.0, 2.0, 3.0, colour, layer);
+        ASSERT_TRUE(f.m.lines.append(line_rec{.start = 1, .end = 2, .layer = layer, .colour = colour}));
+        lines += line_of(" %10d%10d %3d %3d 0", 1, 2, colour, layer);
+        ASSERT_TRUE(f.m.circles.append(circle_rec{.points = {1, 2, 3, 4, 5}, .layer = layer, .colour = colour}));
+        circles += line_of(" %10d%10d%10d%10d%10d %3d %3d", 1, 2, 3, 4, 5, colour, layer);
+        ASSERT_TRUE(f.m.curves.append(curve_rec{BudgetedList<curve_vertex>(f.budget), layer, colour}));
+        curves += line_of("   3 %3d %3d", colour, layer) + "      0\r\n";
+    }
+    const auto count = static_cast<int16_t>(std::size(pairs));
+    f.m.point_count = f.m.line_count = f.m.circle_count = f.m.curve_count = count;
+    TextBuffer out;
+    write_part(f.m, 0, f.settings, f.status, out);
+    const std::string expected = "**** POINTS    25\r\n" + points +
+                                 "**** SUBFIL     1\r\n OUT.DT3\r\n**** SUBPAR     0\r\n**** LINES     25\r\n" + lines +
+                                 "**** CIRCLE    25\r\n" + circles + "**** PLANES     0\r\n**** CURVES    25\r\n" +
+                                 curves + "**** END        0\r\n";
+    EXPECT_EQ(out.view(), expected);
+}
+
+// Matrix rows of references: entries the quick conversion forms, entries too
+// large for it (2^33 and more, infinities, NaN) anywhere in a row, and rows of
+// each kind after one another; every row as printf forms it.
+TEST(Tx3Writer, MatrixRowsOfSmallAndLargeEntries) {
+    WriterFixture f({0.0, "", "OUT"});
+    const double inf = std::numeric_limits<double>::infinity();
+    const double big = 8589934592.0;  // 2^33
+    const double rows[][9] = {
+        {1, 0, 0, 0, 1, 0, 0, 0, 1},
+        {big, 0.5, -0.25, 1e-7, -1e-7, 3.000005, 2.000005, -8589934591.99999, 123456789.123456},
+        {0.5, -big, 1, 1, 1, 1, 1, 1, 1},
+        {-1234567.875, 9999999999.5, 1e-300, -0.0, 0.0, 4.9999e-6, 5e-6, -5.0000001e-6, 1e15},
+        {1, 1, 1, 1, 1, 1, 1, 1, inf},
+        {-inf, std::numeric_limits<double>::quiet_NaN(), 1, 1, 1, 1, 1, 1, 1},
+        {8589934591.999999, -8589934591.999999, 0.123455, 0.123465, -0.123455, 77.777775, 1, 2, 3},
+    };
+    std::string expected = "**** SUBPAR     7\r\n";
+    int16_t point = 1;
+    for (const auto& row : rows) {
+        sub_rec rec{.sub_num = 2, .file_num = 1, .name = "ROW", .point = point, .matrix = {}};
+        std::copy(std::begin(row), std::end(row), rec.matrix);
+        ASSERT_TRUE(f.m.subs.append(rec));
+        char text[400];
+        for (double m : row) {
+            std::snprintf(text, sizeof text, " %10.5lf", m);
+            expected += text;
+        }
+        std::snprintf(text, sizeof text, "\r\n   1 ROW       131075 %7d     257\r\n", point);
+        expected += text;
+        ++point;
+    }
+    f.m.sub_count = 7;
+    TextBuffer out;
+    write_part(f.m, 0, f.settings, f.status, out);
+    const std::string_view written = out.view();
+    const std::size_t from = written.find("**** SUBPAR");
+    ASSERT_NE(from, std::string_view::npos);
+    EXPECT_EQ(written.substr(from, written.find("**** LINES") - from), expected);
 }
 
 }  // namespace
