@@ -387,9 +387,8 @@ namespace {
     return p + length;
 }
 
-}  // namespace
-
-char* put_e20_6(char* p, double value) {
+// put_e20_6, in the code of each caller.
+[[gnu::always_inline]] inline char* put_e20_6_inline(char* p, double value) {
     const uint64_t bits = std::bit_cast<uint64_t>(value);
     if (char* end = put_rounded_e20_6(p, bits)) return end;
     if ((bits << 1) == 0) {  // zero, of either sign
@@ -398,6 +397,16 @@ char* put_e20_6(char* p, double value) {
         return p + 20;
     }
     return put_other_e20_6(p, value);
+}
+
+}  // namespace
+
+char* put_e20_6(char* p, double value) { return put_e20_6_inline(p, value); }
+
+char* put_three_e20_6(char* p, double x, double y, double z) {
+    p = put_e20_6_inline(p, x);
+    p = put_e20_6_inline(p, y);
+    return put_e20_6_inline(p, z);
 }
 
 void E20Memo::make_entries() {

@@ -22,6 +22,8 @@ void append_e20_6(std::string& out, double value);
 inline constexpr int kMaxField = 32;
 char* put_int(char* p, int64_t value, int width);
 char* put_e20_6(char* p, double value);
+// The three fields of put_e20_6 for x, y and z, one after another.
+char* put_three_e20_6(char* p, double x, double y, double z);
 // Two decimal digits of every number below 100.
 inline constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"

@@ -1,5 +1,6 @@
 #include "model/point_index.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -198,7 +199,7 @@ void PointIndex::new_table(std::size_t size) {
 }
 
 [[gnu::noinline]] void PointIndex::grow(int32_t last) {
-    new_table(slots_.size() * 2);
+    new_table(std::min(slots_.size() * 4, kMostSlots));
     // The first points of the cells, in the order they were stored; the
     // cells are distinct: each goes to the first free slot from its home.
     uint32_t* const slots = slots_.data();

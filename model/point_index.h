@@ -170,7 +170,8 @@ private:
     std::size_t free_slot(uint32_t tag) const;
     // A table of `size` empty slots (and presence bits in grid mode).
     void new_table(std::size_t size);
-    // Doubles the table, moving the cells of points 1 to `last` into it.
+    // Makes the table four times as large (few moves of the cells for a
+    // large part), moving the cells of points 1 to `last` into it.
     void grow(int32_t last);
 
     Mode mode_ = Mode::kNone;  // until reset()

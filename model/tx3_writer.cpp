@@ -167,15 +167,13 @@ void put_header(TextBuffer& out, std::string_view name, int16_t count) {
     out.end_at(e + 2);
 }
 
-// " x y z colour layer" and CR LF, each coordinate formed by `put_real`.
-template <typename Points, typename PutReal>
-char* put_point_lines(char* e, Points from, Points to, PutReal put_real) {
+// " x y z colour layer" and CR LF, the coordinates formed by `put_xyz`.
+template <typename Points, typename PutXyz>
+char* put_point_lines(char* e, Points from, Points to, PutXyz put_xyz) {
     ColourLayer colour_layer;
     for (Points p = from; p != to; ++p) {
         *e++ = ' ';
-        e = put_real(e, p->x);
-        e = put_real(e, p->y);
-        e = put_real(e, p->z);
+        e = put_xyz(e, p->x, p->y, p->z);
         e = colour_layer.put(e, p->colour, p->layer);
         *e++ = '\r';
         *e++ = '\n';
@@ -196,14 +194,16 @@ void write_points(const PartModel& model, TextBuffer& out) {
     const auto begin = model.points.begin();
     const auto end = model.points.end();
     const auto probed = begin + static_cast<std::ptrdiff_t>(std::min(model.points.size(), kProbePoints));
-    const auto through_memo = [&memo](char* at, double v) { return memo.put(at, v); };
+    const auto through_memo = [&memo](char* at, double x, double y, double z) {
+        return memo.put(memo.put(memo.put(at, x), y), z);
+    };
     memo.take_misses();
     e = put_point_lines(e, begin, probed, through_memo);
     const std::size_t lookups = 3 * static_cast<std::size_t>(probed - begin);
     if (4 * (lookups - memo.take_misses()) >= lookups)
         e = put_point_lines(e, probed, end, through_memo);
     else
-        e = put_point_lines(e, probed, end, [](char* at, double v) { return put_e20_6(at, v); });
+        e = put_point_lines(e, probed, end, put_three_e20_6);
     out.end_at(e);
 }
 
