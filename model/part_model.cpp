@@ -113,9 +113,14 @@ int16_t PartModel::add_plane(int32_t first, int32_t second) {
 }
 
 int16_t PartModel::add_face(const int16_t (&p)[4]) {
+    // The room is that for one more face, the same for each of its pairs.
+    if (!room(kPlanes, static_cast<std::size_t>(plane_count))) return 0;
     // An unterminated run of pairs would be joined to the next face: none of them stays.
     const std::size_t before = planes.size();
-    if (!append_plane(p[0], p[1]) || !append_plane(p[2], p[3]) || (p[3] != 0 && !append_plane(0, 0))) {
+    const int16_t face_layer = layer, face_colour = abs16(colour);
+    if (!append(*this, planes, plane_rec{p[0], p[1], face_layer, face_colour}) ||
+        !append(*this, planes, plane_rec{p[2], p[3], face_layer, face_colour}) ||
+        (p[3] != 0 && !append(*this, planes, plane_rec{0, 0, face_layer, face_colour}))) {
         planes.truncate(before);
         return 0;
     }

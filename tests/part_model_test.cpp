@@ -299,6 +299,15 @@ TEST_F(PartModelTest, PartFullAtThirtyTwoThousandSevenHundredSixtySevenOfAKind) 
              return int16_t{1};
          },
          [](const PartModel& m) { return static_cast<std::size_t>(m.plane_count); }},
+        {"planes",  // whole faces, quadrilaterals and triangles, which add_face counts
+         [](PartModel& m, int i) {
+             const int16_t p[4] = {1, 2, 3, static_cast<int16_t>(i % 2 == 0 ? 4 : 0)};
+             const std::size_t pairs = m.planes.size();
+             const int16_t stored = m.add_face(p);
+             if (stored == 0) EXPECT_EQ(m.planes.size(), pairs);  // no pair of a refused face stays
+             return stored;
+         },
+         [](const PartModel& m) { return static_cast<std::size_t>(m.plane_count); }},
         {"circles",
          [](PartModel& m, int) {
              if (m.add_circle(1, 2, 3, 0, 0) == 0) return int16_t{0};
