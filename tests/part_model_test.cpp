@@ -304,7 +304,9 @@ TEST_F(PartModelTest, PartFullAtThirtyTwoThousandSevenHundredSixtySevenOfAKind) 
              const int16_t p[4] = {1, 2, 3, static_cast<int16_t>(i % 2 == 0 ? 4 : 0)};
              const std::size_t pairs = m.planes.size();
              const int16_t stored = m.add_face(p);
-             if (stored == 0) EXPECT_EQ(m.planes.size(), pairs);  // no pair of a refused face stays
+             if (stored == 0) {
+                 EXPECT_EQ(m.planes.size(), pairs);  // no pair of a refused face stays
+             }
              return stored;
          },
          [](const PartModel& m) { return static_cast<std::size_t>(m.plane_count); }},
