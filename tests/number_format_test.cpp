@@ -160,6 +160,19 @@ TEST(NumberFormat, MillionRandomRealsMatchPrintf) {
     }
 }
 
+// The three fields of a point in one call, as three of put_e20_6 and as
+// printf forms them, for every triple of neighbouring values tried.
+TEST(NumberFormat, ThreeFieldsMatchPrintf) {
+    const std::vector<double> values = values_to_try();
+    for (std::size_t i = 0; i + 2 < values.size(); ++i) {
+        const double x = values[i], y = values[i + 1], z = values[i + 2];
+        char field[3 * kMaxField];
+        const std::string three(field, static_cast<std::size_t>(put_three_e20_6(field, x, y, z) - field));
+        ASSERT_EQ(three, printf_of("%20.6lE", x) + printf_of("%20.6lE", y) + printf_of("%20.6lE", z))
+            << std::hexfloat << x << " " << y << " " << z;
+    }
+}
+
 // The quick "%10.5lf" in place: the field of every value below 2^33 in
 // magnitude, nothing written at or past it (nor for infinities and NaN); the
 // text before the field is never touched and the blanks it writes past the
