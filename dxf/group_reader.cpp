@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -179,11 +180,13 @@ void dxf_group::resolve_int() const {
 }
 
 void dxf_group::resolve_real() const {
-    if (pending_ & kRealAside) [[unlikely]]
-        return resolve_real_aside();
     pending_ = static_cast<uint8_t>(pending_ & ~kRealPending);
-    scan_double_in_field(text, length_, real_value_);
+    if (std::size_t{length_} - 1 >= RealMemo::kMaxText) return resolve_real_directly();
+    assert(memo_ != nullptr);
+    memo_->look_up(text, length_, real_value_);
 }
+
+[[gnu::noinline]] void dxf_group::resolve_real_directly() const { scan_double_in_field(text, length_, real_value_); }
 
 [[gnu::noinline]] void dxf_group::resolve_int_aside() const {
     static_assert(kAsideCapacity >= kFieldReach && kAsideCapacity >= 32);
@@ -337,6 +340,7 @@ GroupReader::GroupReader(InputData input) : input_(std::move(input)) {
     usual_end_ = has_nul_ ? 0 : size_;
     usual_stop_ = usual_end_ >= kShortGroup ? usual_end_ - kShortGroup + 1 : 0;
     wide_skim_ = wide_skim_available();
+    last_group_.memo_ = &real_memo_;
 }
 
 // The line of `length` bytes at `begin` without its CR bytes, copied to
@@ -575,6 +579,7 @@ void copy_group(dxf_group& to, const dxf_group& from) {
 }
 
 int16_t GroupReader::read_group(dxf_group& group) {
+    group.memo_ = &real_memo_;
     if (re_use_last_ == 1) return read_last_again(group);
     return read_usual_group(group);
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "driver/input_data.h"
+#include "dxf/number_scan.h"
 
 namespace tarnex {
 
@@ -32,8 +33,11 @@ struct dxf_group {
         if (pending_ & (kIntPending | kIntAside)) resolve_int();
         return int_value_;
     }
-    double real_value() const {
-        if (pending_ & (kRealPending | kRealAside)) resolve_real();
+    [[gnu::always_inline]] double real_value() const {
+        if (pending_ & kRealPending)
+            resolve_real();
+        else if (pending_ & kRealAside) [[unlikely]]
+            resolve_real_aside();
         return real_value_;
     }
     // The numbers a record holds before a read, as a reader's own record keeps them.
@@ -67,6 +71,8 @@ private:
 
     void resolve_int() const;
     void resolve_real() const;
+    // The number pending from a text too long for the memo.
+    void resolve_real_directly() const;
     // The number pending from aside_.
     void resolve_int_aside() const;
     void resolve_real_aside() const;
@@ -76,6 +82,9 @@ private:
         real_value();
     }
 
+    // The memo of the reader that delivered the record; set with every
+    // delivery, so that a number pending from the text has one.
+    RealMemo* memo_ = nullptr;
     mutable int32_t int_value_ = 0;
     mutable double real_value_ = 0.0;
     mutable uint8_t pending_ = 0;
@@ -283,6 +292,7 @@ private:
     // Lines without their CR bytes: code line, value line; readable in words.
     char scratch_[2][kMaxLine + kPadding] = {};
     int16_t re_use_last_ = 0;
+    RealMemo real_memo_;  // the records delivered point to it
     dxf_group last_group_;
     const char* last_text_ = nullptr;  // the last group's text in the input, until last_group_ holds it
     std::size_t last_group_end_ = 0;   // just past the last group's value line and its line feed

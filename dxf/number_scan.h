@@ -315,4 +315,105 @@ namespace number_words {
     return true;
 }
 
+// scan_double_in_field with the reals of the texts converted lately kept by
+// their texts: grid drawings write the same short numbers ("0.0", "366.5")
+// all the time, and a look-up costs a fraction of a conversion. A text of 1
+// to kMaxText characters is keyed by its bytes and its length in one word (no
+// byte after it counts), and has one place; a text that holds a number
+// replaces the one before there, with exactly the real that the conversion
+// gave it. A text without a number is never kept, and is converted anew each
+// time, so that it leaves the value untouched as the conversion does. Where
+// texts rarely repeat the memo costs more than it saves: when fewer than one
+// in three look-ups of a window are held, the texts are converted directly
+// for a while, then the memo is tried again. Longer texts, such as a survey's
+// coordinates of 15 digits, which hardly ever repeat, are converted directly.
+class RealMemo {
+public:
+    static constexpr std::size_t kMaxText = 7;  // and its length: one word of key
+    static constexpr int kIndexBits = 10;
+    static constexpr uint32_t kWindow = 256;  // look-ups between two reviews
+    static constexpr uint32_t kRest = 16384;  // conversions of short texts without the memo after a poor window
+
+    RealMemo() { entries_.fill(Entry{0, 0.0}); }  // no key is 0: every key holds its text's length
+    // The records of a reader point to its memo.
+    RealMemo(const RealMemo&) = delete;
+    RealMemo& operator=(const RealMemo&) = delete;
+
+    // As scan_double_in_field (a field of at least kFieldReach readable bytes).
+    [[gnu::always_inline]] bool convert(const char* text, std::size_t length, double& value) {
+        if (length - 1 >= kMaxText) return scan_double_in_field(text, length, value);
+        return look_up(text, length, value);
+    }
+    // convert() for a text of 1 to kMaxText characters. The look-up makes no
+    // call but tail calls, so that it saves no registers.
+    [[gnu::always_inline]] bool look_up(const char* text, std::size_t length, double& value) {
+        if constexpr (std::endian::native != std::endian::little) return scan_double_in_field(text, length, value);
+        if (length - 1 >= limit_) return convert_resting(text, length, value);
+        const uint64_t key = key_of(text, length);
+        const std::size_t at = place(key);
+        if (--window_ == 0) [[unlikely]] return review_and_convert(text, length, value, at);
+        const Entry& entry = entries_[at];
+        if (entry.key != key) return convert_and_keep(text, length, value, at);
+        value = entry.value;
+        return true;
+    }
+
+    // The place of the text of `length` (1 to kMaxText) characters at `text`,
+    // for the tests, which make texts meet at one place.
+    static std::size_t place_of(const char* text, std::size_t length) { return place(key_of(text, length)); }
+    // True while the texts are converted directly, the memo resting.
+    bool resting() const { return limit_ == 0; }
+
+private:
+    struct Entry {
+        uint64_t key;  // the characters, zeros after them, and the length in the top byte
+        double value;
+    };
+    [[gnu::always_inline]] static uint64_t key_of(const char* text, std::size_t length) {
+        static constexpr uint64_t kLowBytes[kMaxText + 1] = {0,          0xFF,         0xFFFF,         0xFFFFFF,
+                                                             0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF};
+        return (number_words::load(text) & kLowBytes[length]) | uint64_t{length} << 56;
+    }
+    static std::size_t place(uint64_t key) {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kIndexBits));
+    }
+
+    // A text the memo would take, while it rests.
+    [[gnu::noinline]] bool convert_resting(const char* text, std::size_t length, double& value) {
+        if (--rest_ == 0) limit_ = kMaxText;
+        return scan_double_in_field(text, length, value);
+    }
+    // The text at its place `at`, which did not hold it.
+    [[gnu::noinline]] bool convert_and_keep(const char* text, std::size_t length, double& value, std::size_t at) {
+        ++misses_;
+        double v;
+        if (!scan_double_in_field(text, length, v)) return false;
+        entries_[at] = Entry{key_of(text, length), v};
+        value = v;
+        return true;
+    }
+    // The last look-up of a window, then its review: the memo rests after a
+    // poor window.
+    [[gnu::noinline]] bool review_and_convert(const char* text, std::size_t length, double& value, std::size_t at) {
+        bool found = true;
+        if (entries_[at].key == key_of(text, length))
+            value = entries_[at].value;
+        else
+            found = convert_and_keep(text, length, value, at);
+        if (3 * (kWindow - misses_) < kWindow) {
+            limit_ = 0;
+            rest_ = kRest;
+        }
+        window_ = kWindow;
+        misses_ = 0;
+        return found;
+    }
+
+    std::size_t limit_ = kMaxText;  // texts of 1 to limit_ characters are looked up; 0 while resting
+    uint32_t window_ = kWindow;     // look-ups left in this window
+    uint32_t misses_ = 0;           // look-ups of this window that the memo did not hold
+    uint32_t rest_ = 0;             // conversions of texts it would take left until the memo is tried again
+    std::array<Entry, std::size_t{1} << kIndexBits> entries_;
+};
+
 }  // namespace tarnex
