@@ -351,7 +351,8 @@ public:
         if (length - 1 >= limit_) return convert_resting(text, length, value);
         const uint64_t key = key_of(text, length);
         const std::size_t at = place(key);
-        if (--window_ == 0) [[unlikely]] return review_and_convert(text, length, value, at);
+        if (--window_ == 0) [[unlikely]]
+            return review_and_convert(text, length, value, at);
         const Entry& entry = entries_[at];
         if (entry.key != key) return convert_and_keep(text, length, value, at);
         value = entry.value;
@@ -370,8 +371,8 @@ private:
         double value;
     };
     [[gnu::always_inline]] static uint64_t key_of(const char* text, std::size_t length) {
-        static constexpr uint64_t kLowBytes[kMaxText + 1] = {0,          0xFF,         0xFFFF,         0xFFFFFF,
-                                                             0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF};
+        static constexpr uint64_t kLowBytes[kMaxText + 1] = {
+            0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF};
         return (number_words::load(text) & kLowBytes[length]) | uint64_t{length} << 56;
     }
     static std::size_t place(uint64_t key) {

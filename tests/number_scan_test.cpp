@@ -3,11 +3,13 @@
 // "%lf" and "%ld" convert it, bit for bit.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -220,6 +222,117 @@ TEST(NumberScanInField, QuickPathsTakeTheUsualShapesAsTheLibrary) {
             EXPECT_EQ(std::memcmp(&own, &lib, sizeof own), 0) << "\"" << text << "\": " << own << " against " << lib;
         }
     }
+}
+
+// The memo against the conversion itself: the same found flag and the same
+// bits, a text without a number leaving the value as it was, whatever the
+// memo held at the text's place before and whatever follows the text.
+class MemoCheck {
+public:
+    explicit MemoCheck(uint32_t seed) : field_(seed), plain_field_(seed + 1) {}
+
+    void expect_as_conversion(const std::string& text) {
+        ASSERT_LT(text.size(), dxf_group::kTextCapacity);
+        double plain = -9.5, memo = -9.5;
+        const bool plain_found = scan_double_in_field(plain_field_.hold(text), text.size(), plain);
+        const bool memo_found = memo_->convert(field_.hold(text), text.size(), memo);
+        EXPECT_EQ(memo_found, plain_found) << "\"" << text << "\"";
+        EXPECT_EQ(std::bit_cast<uint64_t>(memo), std::bit_cast<uint64_t>(plain))
+            << "\"" << text << "\": " << memo << " against " << plain;
+    }
+    RealMemo& memo() { return *memo_; }
+
+private:
+    Field field_, plain_field_;
+    std::unique_ptr<RealMemo> memo_ = std::make_unique<RealMemo>();
+};
+
+TEST(RealMemo, RepeatedTextsAsTheConversion) {
+    // clang-format off
+    const std::vector<std::string> edges = {
+        "0", "-0", "0.0", "-0.0", "-.0", ".5", "-.5", "5.", "+1.5", "+0", "1e5", "-1e-5", "1.5E+2", "1e", "0x1p3",
+        "0x10", " 1.5", "  -2", "\t7.25", "1.5 ", "inf", "-inf", "nan", "INF", "-", "+", ".", "..", "-.", "abc", "x.5",
+        "12,5", "1\xff", "\xff" "1", "1234567", "-123456", "9999999", "12345678", "-1234567", "366.5", "930.0",
+        "1.", "1..", "00000.0", "0000001",
+    };
+    // clang-format on
+    MemoCheck check(17);
+    std::mt19937 rng(23);
+    // Each text again and again, in turns and at random: held or not held.
+    for (int round = 0; round < 3; ++round)
+        for (const std::string& t : edges) check.expect_as_conversion(t);
+    for (int n = 0; n < 20000 && !HasFailure(); ++n) check.expect_as_conversion(edges[rng() % edges.size()]);
+}
+
+TEST(RealMemo, RandomTextsWithRepeatsAsTheConversion) {
+    std::mt19937 rng(31);
+    MemoCheck check(41);
+    // A pool of texts of every shape and length around the memo's limit,
+    // drawn with many repeats (a few texts often, most rarely).
+    static constexpr char kAlphabet[] = "0123456789012345678901234567890123456789..--+eEx \t";
+    std::vector<std::string> pool;
+    for (int n = 0; n < 3000; ++n) {
+        std::string text;
+        const std::size_t length = 1 + rng() % (RealMemo::kMaxText + 3);
+        if (n % 3 == 0) {
+            for (std::size_t k = 0; k < length; ++k) text += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+        } else {
+            text = digits(rng, 1 + rng() % 4);
+            if (rng() % 3 == 0) text.insert(0, 1, '-');
+            if (rng() % 4 != 0) text += "." + digits(rng, rng() % 3);
+        }
+        pool.push_back(text);
+    }
+    for (int n = 0; n < 400000 && !HasFailure(); ++n) {
+        const std::size_t pick = rng() % 8 != 0 ? rng() % 40 : rng() % pool.size();
+        check.expect_as_conversion(pool[pick]);
+    }
+}
+
+TEST(RealMemo, TextsThatShareAPlaceAsTheConversion) {
+    // Texts of every length up to the limit that meet at the place of "0.0",
+    // converted in turns, so that each replaces the one before there.
+    // (A key is read from a word of the text's field.)
+    std::vector<std::string> meeting = {"0.0"};
+    const char home_field[kFieldReach] = "0.0";
+    const std::size_t home = RealMemo::place_of(home_field, 3);
+    std::mt19937 rng(53);
+    while (meeting.size() < 24) {
+        const std::size_t length = 1 + rng() % RealMemo::kMaxText;
+        std::string text = digits(rng, length);
+        if (rng() % 2 == 0) text[0] = '-';
+        if (length > 2 && rng() % 2 == 0) text[1 + rng() % (length - 2)] = '.';
+        if (rng() % 5 == 0) text[rng() % length] = "ex- "[rng() % 4];
+        char field[kFieldReach + 16] = {};
+        std::memcpy(field, text.data(), text.size());
+        if (RealMemo::place_of(field, text.size()) == home) meeting.push_back(text);
+    }
+    MemoCheck check(61);
+    for (int n = 0; n < 5000 && !HasFailure(); ++n) check.expect_as_conversion(meeting[n % 3 == 0 ? 0 : rng() % 24]);
+}
+
+TEST(RealMemo, RestsWhereTextsDoNotRepeatAndTriesAgain) {
+    MemoCheck check(71);
+    // Texts that repeat keep it at work.
+    for (uint32_t n = 0; n < 4 * RealMemo::kWindow; ++n) check.expect_as_conversion(std::to_string(n % 50) + ".5");
+    EXPECT_FALSE(check.memo().resting());
+    // Texts that never repeat: it rests after one window.
+    uint32_t n = 0;
+    for (; n < 2 * RealMemo::kWindow && !check.memo().resting(); ++n) check.expect_as_conversion(std::to_string(n));
+    EXPECT_TRUE(check.memo().resting());
+    EXPECT_LE(n, RealMemo::kWindow);
+    // Resting it converts exactly as well, and after kRest texts it may take
+    // it tries again; texts too long for it do not count.
+    for (uint32_t k = 0; k < RealMemo::kRest / 2; ++k) check.expect_as_conversion("123456789.5");
+    for (uint32_t k = 1; k < RealMemo::kRest && !HasFailure(); ++k) {
+        check.expect_as_conversion(std::to_string(k % 100) + ".25");
+        EXPECT_TRUE(check.memo().resting());
+    }
+    check.expect_as_conversion("1.25");
+    EXPECT_FALSE(check.memo().resting());
+    // Repeating texts then keep it at work again.
+    for (uint32_t k = 0; k < 4 * RealMemo::kWindow; ++k) check.expect_as_conversion(std::to_string(k % 20));
+    EXPECT_FALSE(check.memo().resting());
 }
 
 // Through the reader: a group's numbers are taken from its own field, also
