@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -294,9 +295,10 @@ BENCHMARK(BM_TerminalFilter);
 
 // Number conversion from record text fields. Arg 0: coordinates such as
 // "930.0"; arg 1: of 15 digits, such as "400540.284512605"; arg 2: integers
-// such as "1" and "256"; arg 3: of 17 digits, such as "-123.45678901234567".
+// such as "1" and "256"; arg 3: of 17 digits, such as "-123.45678901234567";
+// arg 4: grid coordinates of 300 values that repeat, such as "75.5".
 // Second arg 1: the same texts through scan_double /
-// scan_long, the conversion of any text.
+// scan_long, the conversion of any text; 2: the reals through a reader's memo.
 void BM_ScanNumber(benchmark::State& state) {
     std::mt19937_64 rng(13);
     std::uniform_real_distribution<double> coord(0.0, 2000.0);
@@ -308,9 +310,12 @@ void BM_ScanNumber(benchmark::State& state) {
         if (state.range(0) == 1) std::snprintf(field.data(), field.size(), "%.15g", 400000.0 + v);
         if (state.range(0) == 2) std::snprintf(field.data(), field.size(), "%d", static_cast<int>(v) % 300);
         if (state.range(0) == 3) std::snprintf(field.data(), field.size(), "%.17g", v - 1000.0);
+        if (state.range(0) == 4)
+            std::snprintf(field.data(), field.size(), "%.1f", std::floor(v / 1000.0 * 300.0) / 2.0);
     }
     std::vector<std::size_t> lengths;
     for (const auto& field : fields) lengths.push_back(std::strlen(field.data()));
+    const auto memo = std::make_unique<tarnex::RealMemo>();
     for (auto _ : state) {
         double sum = 0.0;
         for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -326,8 +331,10 @@ void BM_ScanNumber(benchmark::State& state) {
                 double v = 0.0;
                 if (state.range(1) == 0)
                     tarnex::scan_double_in_field(text.data(), text.size(), v);
-                else
+                else if (state.range(1) == 1)
                     tarnex::scan_double(text, v);
+                else
+                    memo->convert(text.data(), text.size(), v);
                 sum += v;
             }
         }
@@ -335,6 +342,11 @@ void BM_ScanNumber(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(static_cast<std::size_t>(state.iterations()) * fields.size()));
 }
-BENCHMARK(BM_ScanNumber)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
+BENCHMARK(BM_ScanNumber)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
+    ->Args({0, 2})
+    ->Args({1, 2})
+    ->Args({3, 2})
+    ->Args({4, 2});
 
 }  // namespace

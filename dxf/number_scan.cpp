@@ -235,6 +235,11 @@ namespace {
 
 }  // namespace
 
+// A long plain decimal could go to scan_double, which hands it to from_chars
+// too, and the field reach would then be 17 bytes. But scan_double tells its
+// digits one by one: measured on 17-digit coordinates, that costs about 270
+// instructions beside from_chars' own 280, where the two vectors of
+// long_decimal cost about 95. Hence long_decimal, and a reach of 33 bytes.
 bool scan_double_in_field_slowly(const char* text, std::size_t length, double& value) {
     const std::size_t sign = text[0] == '-' ? 1 : 0;
     if (length - sign - 18 < 15 && text[sign] != '0')
