@@ -318,8 +318,8 @@ namespace number_words {
 // scan_double_in_field with the reals of the texts converted lately kept by
 // their texts: grid drawings write the same short numbers ("0.0", "366.5")
 // all the time, and a look-up costs a fraction of a conversion. A text of 1
-// to kMaxText characters is keyed by its bytes and its length in one word (no
-// byte after it counts), and has one place; a text that holds a number
+// to kMaxText characters is keyed by its bytes in one word, zeros after them
+// (no byte after it counts), and has one place; a text that holds a number
 // replaces the one before there, with exactly the real that the conversion
 // gave it. A text without a number is never kept, and is converted anew each
 // time, so that it leaves the value untouched as the conversion does. Where
@@ -329,12 +329,13 @@ namespace number_words {
 // coordinates of 15 digits, which hardly ever repeat, are converted directly.
 class RealMemo {
 public:
-    static constexpr std::size_t kMaxText = 7;  // and its length: one word of key
+    // A key is a word whose top byte is zero: ~0 marks an empty place.
+    static constexpr std::size_t kMaxText = 7;
     static constexpr int kIndexBits = 10;
     static constexpr uint32_t kWindow = 256;  // look-ups between two reviews
     static constexpr uint32_t kRest = 16384;  // conversions of short texts without the memo after a poor window
 
-    RealMemo() { entries_.fill(Entry{0, 0.0}); }  // no key is 0: every key holds its text's length
+    RealMemo() { entries_.fill(Entry{~uint64_t{0}, 0.0}); }
     // The records of a reader point to its memo.
     RealMemo(const RealMemo&) = delete;
     RealMemo& operator=(const RealMemo&) = delete;
@@ -367,13 +368,16 @@ public:
 
 private:
     struct Entry {
-        uint64_t key;  // the characters, zeros after them, and the length in the top byte
+        uint64_t key;  // the characters, zeros after them
         double value;
     };
+    // The key need not hold the length: a text that holds a NUL byte
+    // converts as its characters before it do (no number goes on over a NUL
+    // byte), and its key is theirs.
     [[gnu::always_inline]] static uint64_t key_of(const char* text, std::size_t length) {
         static constexpr uint64_t kLowBytes[kMaxText + 1] = {
             0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF};
-        return (number_words::load(text) & kLowBytes[length]) | uint64_t{length} << 56;
+        return number_words::load(text) & kLowBytes[length];
     }
     static std::size_t place(uint64_t key) {
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kIndexBits));

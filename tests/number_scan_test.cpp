@@ -254,6 +254,10 @@ TEST(RealMemo, RepeatedTextsAsTheConversion) {
         "0x10", " 1.5", "  -2", "\t7.25", "1.5 ", "inf", "-inf", "nan", "INF", "-", "+", ".", "..", "-.", "abc", "x.5",
         "12,5", "1\xff", "\xff" "1", "1234567", "-123456", "9999999", "12345678", "-1234567", "366.5", "930.0",
         "1.", "1..", "00000.0", "0000001",
+        // a NUL byte ends a number: such a text meets the text before it at its place
+        std::string("1\0" "5", 3), std::string("1", 1), std::string("\0", 1), std::string("-\0" "1", 3),
+        std::string("12.5\0" "7", 6), std::string("12.5", 4), std::string(" \0" "1", 3), std::string("1e\0" "5", 4),
+        std::string("\0\0", 2),
     };
     // clang-format on
     MemoCheck check(17);
