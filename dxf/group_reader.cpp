@@ -336,6 +336,7 @@ GroupReader::GroupReader(InputData input) : input_(std::move(input)) {
     has_nul_ = marks.has_nul;
     usual_end_ = has_nul_ ? 0 : size_;
     usual_stop_ = usual_end_ >= kShortGroup ? usual_end_ - kShortGroup + 1 : 0;
+    usual_limit_ = usual_stop_;
     wide_skim_ = wide_skim_available();
 }
 
@@ -574,44 +575,50 @@ void copy_group(dxf_group& to, const dxf_group& from) {
     last_group_.aside_length_ = group.aside_length_;
 }
 
-int16_t GroupReader::read_group(dxf_group& group) {
+[[gnu::noinline]] int16_t GroupReader::read_group_aside(dxf_group& group) {
     if (re_use_last_ == 1) return read_last_again(group);
-    return read_usual_group(group);
+    // A reader that took the pushed-back group another way leaves the limit at 0.
+    usual_limit_ = usual_stop_;
+    return read_group_slowly(group);
 }
 
-[[gnu::noinline]] int16_t GroupReader::read_last_again(dxf_group& group) {
+int16_t GroupReader::read_last_again(dxf_group& group) {
     copy_group(group, last_group_);
     re_use_last_ = 0;
+    usual_limit_ = usual_stop_;
     return 1;
 }
 
 // The fast path makes no call but tail calls, so that it saves few registers.
-[[gnu::always_inline]] inline int16_t GroupReader::read_usual_group(dxf_group& group) {
+template <bool kHasCr>
+[[gnu::noinline]] int16_t GroupReader::read_usual_group(dxf_group& group) {
     const std::size_t pos = pos_;
-    // The 32 bytes at pos lie in the input: both line feeds found in them lie there too.
-    if (pos >= usual_stop_) return read_group_slowly(group);
+    // The 32 bytes at pos lie in the input: both line feeds found in them lie
+    // there too. Also the way to a pushed-back group.
+    if (pos >= usual_limit_) return read_group_aside(group);
     const char* p = base_ + pos;
-    const uint64_t line_feeds = byte_mask_32(p, '\n');
-    const uint64_t second = line_feeds & (line_feeds - 1);
+    const auto line_feeds = static_cast<uint32_t>(byte_mask_32(p, '\n'));
+    const uint32_t second = line_feeds & (line_feeds - 1);
     if (second == 0) return read_group_slowly(group);
-    const auto code_end = static_cast<std::size_t>(std::countr_zero(line_feeds));
-    const auto value_end = static_cast<std::size_t>(std::countr_zero(second));
+    // Bit numbers of 32-bit masks: the mask tells that no widening is due.
+    const std::size_t code_end = static_cast<std::size_t>(std::countr_zero(line_feeds)) & 31;
+    const std::size_t value_end = static_cast<std::size_t>(std::countr_zero(second)) & 31;
     std::size_t code_length = code_end;
     std::size_t value_length = value_end - code_end - 1;
-    if (has_cr_) {
+    if constexpr (kHasCr) {
         // A CR byte right before either line feed is dropped; a group with
         // any other CR byte goes the long way. (The byte before the second
         // line feed of an empty value line is the first line feed.)
-        const uint64_t group_bits = second ^ (second - 1);  // up to the second line feed
-        const uint64_t crs = byte_mask_32(p, '\r') & group_bits;
-        const uint64_t before_ends = (line_feeds & group_bits) >> 1;
+        const uint32_t group_bits = second ^ (second - 1);  // up to the second line feed
+        const auto crs = static_cast<uint32_t>(byte_mask_32(p, '\r')) & group_bits;
+        const uint32_t before_ends = (line_feeds & group_bits) >> 1;
         if (crs == before_ends) {  // the usual CR LF lines
             --code_length;         // an empty code line is then no longer than 7 below
             --value_length;
         } else if (crs != 0) {
             if ((crs & ~before_ends) != 0) return read_group_slowly(group);
-            const uint64_t first_bit = line_feeds & (0 - line_feeds);
-            const uint64_t second_bit = second & (0 - second);
+            const uint32_t first_bit = line_feeds & (0 - line_feeds);
+            const uint32_t second_bit = second & (0 - second);
             code_length -= (crs & (first_bit >> 1)) != 0 ? 1 : 0;
             value_length -= (crs & (second_bit >> 1)) != 0 ? 1 : 0;
         }
@@ -622,34 +629,52 @@ int16_t GroupReader::read_group(dxf_group& group) {
     std::memcpy(&word, p, sizeof word);
     const CodeSpelling& slot = spelling_slot(word, code_length);
     if (slot.key != spelling_key(word, code_length)) return read_group_slowly(group);
+    // The kind and the code in one load: they stand in the slot as in a record.
+    uint32_t kind_code;
+    static_assert(sizeof(ValueKind) + sizeof(int16_t) == sizeof kind_code);
+    std::memcpy(&kind_code, &slot.kind, sizeof kind_code);
 
-    const bool at_frontier = pos == scan_pos_ && !scan_done_;
     const std::size_t end = pos + value_end + 1;
     pos_ = end;
-    const int16_t code = slot.code;
-    // The first byte tells most values; that of an empty one is its line
-    // feed (or CR byte), which sends it the general way below, as any byte
-    // that tells nothing. A blank at either end is stripped first.
-    std::string_view line(p + code_end + 1, value_length);
-    uint8_t holds = kHolds[static_cast<unsigned char>(p[code_end + 1])];
-    if (holds == kUndecided || p[code_end + value_length] == ' ') {
+    // The first byte tells most values: a digit a number, but for the 0 of
+    // a "0x" prefix (the byte after the first is in the group: at the latest
+    // the line feed).
+    const std::string_view line(p + code_end + 1, value_length);
+    const auto first = static_cast<unsigned char>(line.data()[0]);
+    if (kHolds[first] != (kIntCertain | kRealCertain)) {
+        if (first != '0' || (line.data()[1] | 0x20) == 'x') return deliver_other(group, kind_code, line, pos);
+    }
+    if (line.data()[value_length - 1] == ' ') return deliver_other(group, kind_code, line, pos);
+    return deliver_number(group, kind_code, line, pos, end);
+}
+
+// The two kinds of input have their own usual way, each with the registers it needs.
+int16_t GroupReader::read_group(dxf_group& group) {
+    return has_cr_ ? read_usual_group<true>(group) : read_usual_group<false>(group);
+}
+
+[[gnu::noinline]] int16_t GroupReader::deliver_other(dxf_group& group, uint32_t kind_code, std::string_view line,
+                                                     std::size_t pos) {
+    // The first byte of an empty value is its line feed (or CR byte), which
+    // sends it the general way below, as any byte that tells nothing. A blank
+    // at either end is stripped first.
+    uint8_t holds = kHolds[static_cast<unsigned char>(line.data()[0])];
+    if (holds == kUndecided || line.data()[line.size() - 1] == ' ') {
         line = strip(line);
         holds = classify(line);
     }
-    // A number or a name, with nothing for the section scan to note: the
-    // usual group, which converts nothing now.
-    if ((at_frontier && may_note(code, line)) || (holds != (kIntCertain | kRealCertain) && holds != kNoNumber))
-        return deliver(group, code, line, at_frontier);
-    if (holds == kNoNumber) {
-        // A name keeps the numbers the record held: those pending from its
-        // text are set aside first, those already aside go with the last group.
-        const uint8_t pending = group.pending_;
-        if (pending & dxf_group::kFromText) return deliver_name(group, code, line, at_frontier);
-        if (pending != 0) keep_last_aside(group);
-        return deliver_short(group, code, slot.kind, line, pending, at_frontier, end);
-    }
-    return deliver_short(group, code, slot.kind, line, dxf_group::kIntPending | dxf_group::kRealPending, at_frontier,
-                         end);
+    const std::size_t end = pos_;
+    if (holds == (kIntCertain | kRealCertain)) return deliver_number(group, kind_code, line, pos, end);
+    const auto code = static_cast<int16_t>(kind_code >> 16);
+    const bool at_frontier = pos == scan_pos_ && !scan_done_;
+    if (holds != kNoNumber || (at_frontier && may_note(code, line))) return deliver(group, code, line, at_frontier);
+    // A name keeps the numbers the record held: those pending from its
+    // text are set aside first, those already aside go with the last group.
+    const uint8_t pending = group.pending_;
+    if (pending & dxf_group::kFromText) return deliver_name(group, code, line, at_frontier);
+    if (pending != 0) keep_last_aside(group);
+    return deliver_short(group, code, static_cast<ValueKind>(static_cast<int16_t>(kind_code)), line, pending,
+                         at_frontier, end);
 }
 
 [[gnu::noinline]] int16_t GroupReader::deliver_name(dxf_group& group, int16_t code, std::string_view line,
@@ -670,6 +695,28 @@ int16_t GroupReader::read_group(dxf_group& group) {
         group.settle_numbers();
     }
     return deliver_short(group, code, kind_of_code(code), line, pending, at_frontier, pos_);
+}
+
+[[gnu::always_inline]] inline int16_t GroupReader::deliver_number(dxf_group& group, uint32_t kind_code,
+                                                                  std::string_view line, std::size_t pos,
+                                                                  std::size_t end) {
+    // The section scan notes a number only as the name due after a keyword.
+    if (pos == scan_pos_) {
+        if (name_due()) return deliver(group, static_cast<int16_t>(kind_code >> 16), line, !scan_done_);
+        scan_pos_ = end;
+    }
+    const auto kind = static_cast<ValueKind>(static_cast<int16_t>(kind_code));
+    const auto code = static_cast<int16_t>(kind_code >> 16);
+    const auto length = static_cast<uint8_t>(line.size());
+    constexpr uint8_t kBoth = dxf_group::kIntPending | dxf_group::kRealPending;
+    group.kind = kind;
+    group.code = code;
+    copy_short_text(group.text, line.data(), line.size());
+    group.pending_ = kBoth;
+    group.length_ = length;
+    last_text_ = line.data();
+    keep_last(kind, code, kBoth, length, end);
+    return 1;
 }
 
 [[gnu::always_inline]] inline int16_t GroupReader::deliver_short(dxf_group& group, int16_t code, ValueKind kind,

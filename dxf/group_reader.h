@@ -125,6 +125,7 @@ public:
     void push_back() {
         settle_last();
         re_use_last_ = 1;
+        usual_limit_ = 0;  // the next read takes the way that hands it back
     }
     int16_t re_use_last() const { return re_use_last_; }
     const dxf_group& last_group() {
@@ -175,7 +176,10 @@ private:
     // of the input, its only CR bytes stand right before them, its code line
     // is a spelling met before (and no longer than 7 characters), and the
     // input has no NUL bytes. Any other group is read by read_group_slowly.
+    template <bool kHasCr>
     int16_t read_usual_group(dxf_group& group);
+    // A read at or past usual_limit_: the group pushed back, or one read slowly.
+    int16_t read_group_aside(dxf_group& group);
     int16_t read_group_slowly(dxf_group& group);
     int16_t read_last_again(dxf_group& group);
     // The group of code `code` and the value line `line`, ending at pos_, into
@@ -186,6 +190,14 @@ private:
     // numbers deliver_name keeps aside), that the section scan need not note.
     int16_t deliver_short(dxf_group& group, int16_t code, ValueKind kind, std::string_view line, uint8_t pending,
                           bool at_frontier, std::size_t end);
+    // The usual group of fewer than 32 characters, at `pos`, ending at `end`,
+    // of a text that is a number; `kind_code` holds its kind in the low and
+    // its code in the high 16 bits.
+    int16_t deliver_number(dxf_group& group, uint32_t kind_code, std::string_view line, std::size_t pos,
+                           std::size_t end);
+    // The usual group at `pos` (ending at pos_) whose value is no number told
+    // by its first byte, or ends in a blank.
+    int16_t deliver_other(dxf_group& group, uint32_t kind_code, std::string_view line, std::size_t pos);
     // The usual name group into a record whose numbers are pending from its text.
     int16_t deliver_name(dxf_group& group, int16_t code, std::string_view line, bool at_frontier);
     // The fields of the record just delivered, but for its text and
@@ -245,18 +257,23 @@ private:
     // False for the usual group, neither a keyword nor due as a name group,
     // told by its code and the length of its text.
     bool may_note(int16_t code, std::string_view text) const {
-        uint16_t name_due;  // both of expect_name_ in one load
-        static_assert(sizeof expect_name_ == sizeof name_due);
-        std::memcpy(&name_due, expect_name_, sizeof name_due);
-        return name_due != 0 || (code == 0 && (text.size() == std::string_view("SECTION").size() ||
-                                               text.size() == std::string_view("TABLE").size()));
+        return name_due() || (code == 0 && (text.size() == std::string_view("SECTION").size() ||
+                                            text.size() == std::string_view("TABLE").size()));
+    }
+    // True when the next group the scan takes is a name group.
+    bool name_due() const {
+        uint16_t due;  // both of expect_name_ in one load
+        static_assert(sizeof expect_name_ == sizeof due);
+        std::memcpy(&due, expect_name_, sizeof due);
+        return due != 0;
     }
     bool note_keyword_or_name(int16_t code, std::string_view text, std::size_t after);
 
     struct CodeSpelling {
         uint64_t key = ~uint64_t{0};  // the line's bytes and its length; no line has this key
+        // kind_of_code(code), and the code, as a record holds them: both stored at once.
+        ValueKind kind = ValueKind::none;
         int16_t code = 0;
-        ValueKind kind = ValueKind::none;  // kind_of_code(code)
     };
     static constexpr std::size_t kCodeSpellings = 256;
     // The key of a code line of `length` bytes (at most 7) that begins the
@@ -280,6 +297,9 @@ private:
     bool wide_skim_ = false;      // pass_over_wide serves the code-0 skims
     std::size_t usual_end_ = 0;   // size_, or 0 when the input has NUL bytes: where the usual groups end
     std::size_t usual_stop_ = 0;  // the first position whose next kShortGroup bytes reach past usual_end_
+    // usual_stop_, or 0 while a group is pushed back: the usual read takes
+    // only positions before it, and re_use_last_ == 1 only while it is 0.
+    std::size_t usual_limit_ = 0;
     // Lines without their CR bytes: code line, value line; readable in words.
     char scratch_[2][kMaxLine + kPadding] = {};
     int16_t re_use_last_ = 0;
@@ -297,6 +317,8 @@ private:
     // for (keyword, name) succeeds, filled by one forward scan that goes only
     // as far as it has been asked to.
     std::map<std::string, std::size_t, std::less<>> found_[2];
+    // Where the scan goes on; no longer looked at once it is done (the usual
+    // read may still move it along then).
     std::size_t scan_pos_ = 0;
     bool scan_done_ = false;
     bool expect_name_[2] = {false, false};
