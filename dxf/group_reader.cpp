@@ -629,10 +629,18 @@ template <bool kHasCr>
     std::memcpy(&word, p, sizeof word);
     const CodeSpelling& slot = spelling_slot(word, code_length);
     if (slot.key != spelling_key(word, code_length)) return read_group_slowly(group);
-    // The kind and the code in one load: they stand in the slot as in a record.
+    // The kind and the code in one load: they stand in the slot as in a
+    // record. Every way on from here delivers the group: they go into the
+    // record and the last group at once, which frees their register.
     uint32_t kind_code;
     static_assert(sizeof(ValueKind) + sizeof(int16_t) == sizeof kind_code);
     std::memcpy(&kind_code, &slot.kind, sizeof kind_code);
+    const auto kind = static_cast<ValueKind>(static_cast<int16_t>(kind_code));
+    const auto code = static_cast<int16_t>(kind_code >> 16);
+    group.kind = kind;
+    group.code = code;
+    last_group_.kind = kind;
+    last_group_.code = code;
 
     const std::size_t end = pos + value_end + 1;
     pos_ = end;
@@ -642,10 +650,10 @@ template <bool kHasCr>
     const std::string_view line(p + code_end + 1, value_length);
     const auto first = static_cast<unsigned char>(line.data()[0]);
     if (kHolds[first] != (kIntCertain | kRealCertain)) {
-        if (first != '0' || (line.data()[1] | 0x20) == 'x') return deliver_other(group, kind_code, line, pos);
+        if (first != '0' || (line.data()[1] | 0x20) == 'x') return deliver_other(group, line, pos);
     }
-    if (line.data()[value_length - 1] == ' ') return deliver_other(group, kind_code, line, pos);
-    return deliver_number(group, kind_code, line, pos, end);
+    if (line.data()[value_length - 1] == ' ') return deliver_other(group, line, pos);
+    return deliver_number(group, line, pos, end);
 }
 
 // The two kinds of input have their own usual way, each with the registers it needs.
@@ -653,8 +661,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
     return has_cr_ ? read_usual_group<true>(group) : read_usual_group<false>(group);
 }
 
-[[gnu::noinline]] int16_t GroupReader::deliver_other(dxf_group& group, uint32_t kind_code, std::string_view line,
-                                                     std::size_t pos) {
+[[gnu::noinline]] int16_t GroupReader::deliver_other(dxf_group& group, std::string_view line, std::size_t pos) {
     // The first byte of an empty value is its line feed (or CR byte), which
     // sends it the general way below, as any byte that tells nothing. A blank
     // at either end is stripped first.
@@ -664,8 +671,8 @@ int16_t GroupReader::read_group(dxf_group& group) {
         holds = classify(line);
     }
     const std::size_t end = pos_;
-    if (holds == (kIntCertain | kRealCertain)) return deliver_number(group, kind_code, line, pos, end);
-    const auto code = static_cast<int16_t>(kind_code >> 16);
+    if (holds == (kIntCertain | kRealCertain)) return deliver_number(group, line, pos, end);
+    const int16_t code = group.code;
     const bool at_frontier = pos == scan_pos_ && !scan_done_;
     if (holds != kNoNumber || (at_frontier && may_note(code, line))) return deliver(group, code, line, at_frontier);
     // A name keeps the numbers the record held: those pending from its
@@ -673,8 +680,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
     const uint8_t pending = group.pending_;
     if (pending & dxf_group::kFromText) return deliver_name(group, code, line, at_frontier);
     if (pending != 0) keep_last_aside(group);
-    return deliver_short(group, code, static_cast<ValueKind>(static_cast<int16_t>(kind_code)), line, pending,
-                         at_frontier, end);
+    return deliver_short(group, code, group.kind, line, pending, at_frontier, end);
 }
 
 [[gnu::noinline]] int16_t GroupReader::deliver_name(dxf_group& group, int16_t code, std::string_view line,
@@ -697,25 +703,23 @@ int16_t GroupReader::read_group(dxf_group& group) {
     return deliver_short(group, code, kind_of_code(code), line, pending, at_frontier, pos_);
 }
 
-[[gnu::always_inline]] inline int16_t GroupReader::deliver_number(dxf_group& group, uint32_t kind_code,
-                                                                  std::string_view line, std::size_t pos,
-                                                                  std::size_t end) {
+[[gnu::always_inline]] inline int16_t GroupReader::deliver_number(dxf_group& group, std::string_view line,
+                                                                  std::size_t pos, std::size_t end) {
     // The section scan notes a number only as the name due after a keyword.
     if (pos == scan_pos_) {
-        if (name_due()) return deliver(group, static_cast<int16_t>(kind_code >> 16), line, !scan_done_);
+        if (name_due()) return deliver(group, group.code, line, !scan_done_);
         scan_pos_ = end;
     }
-    const auto kind = static_cast<ValueKind>(static_cast<int16_t>(kind_code));
-    const auto code = static_cast<int16_t>(kind_code >> 16);
+    // The kind and the code are in both records already.
     const auto length = static_cast<uint8_t>(line.size());
     constexpr uint8_t kBoth = dxf_group::kIntPending | dxf_group::kRealPending;
-    group.kind = kind;
-    group.code = code;
     copy_short_text(group.text, line.data(), line.size());
     group.pending_ = kBoth;
     group.length_ = length;
     last_text_ = line.data();
-    keep_last(kind, code, kBoth, length, end);
+    last_group_.pending_ = kBoth;
+    last_group_.length_ = length;
+    last_group_end_ = end;
     return 1;
 }
 

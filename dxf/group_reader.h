@@ -191,13 +191,12 @@ private:
     int16_t deliver_short(dxf_group& group, int16_t code, ValueKind kind, std::string_view line, uint8_t pending,
                           bool at_frontier, std::size_t end);
     // The usual group of fewer than 32 characters, at `pos`, ending at `end`,
-    // of a text that is a number; `kind_code` holds its kind in the low and
-    // its code in the high 16 bits.
-    int16_t deliver_number(dxf_group& group, uint32_t kind_code, std::string_view line, std::size_t pos,
-                           std::size_t end);
-    // The usual group at `pos` (ending at pos_) whose value is no number told
-    // by its first byte, or ends in a blank.
-    int16_t deliver_other(dxf_group& group, uint32_t kind_code, std::string_view line, std::size_t pos);
+    // of a text that is a number, into a record and a last group that hold
+    // its kind and code already.
+    int16_t deliver_number(dxf_group& group, std::string_view line, std::size_t pos, std::size_t end);
+    // The same for the usual group (ending at pos_) whose value is no number
+    // told by its first bytes, or ends in a blank.
+    int16_t deliver_other(dxf_group& group, std::string_view line, std::size_t pos);
     // The usual name group into a record whose numbers are pending from its text.
     int16_t deliver_name(dxf_group& group, int16_t code, std::string_view line, bool at_frontier);
     // The fields of the record just delivered, but for its text and
