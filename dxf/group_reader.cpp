@@ -606,22 +606,17 @@ template <bool kHasCr>
     std::size_t code_length = code_end;
     std::size_t value_length = value_end - code_end - 1;
     if constexpr (kHasCr) {
-        // A CR byte right before either line feed is dropped; a group with
-        // any other CR byte goes the long way. (The byte before the second
-        // line feed of an empty value line is the first line feed.)
+        // A CR byte right before either line feed is dropped. (The byte
+        // before the second line feed of an empty value line is the first
+        // line feed.)
         const uint32_t group_bits = second ^ (second - 1);  // up to the second line feed
         const auto crs = static_cast<uint32_t>(byte_mask_32(p, '\r')) & group_bits;
         const uint32_t before_ends = (line_feeds & group_bits) >> 1;
-        if (crs == before_ends) {  // the usual CR LF lines
-            --code_length;         // an empty code line is then no longer than 7 below
-            --value_length;
-        } else if (crs != 0) {
-            if ((crs & ~before_ends) != 0) return read_group_slowly(group);
-            const uint32_t first_bit = line_feeds & (0 - line_feeds);
-            const uint32_t second_bit = second & (0 - second);
-            code_length -= (crs & (first_bit >> 1)) != 0 ? 1 : 0;
-            value_length -= (crs & (second_bit >> 1)) != 0 ? 1 : 0;
-        }
+        // The usual CR LF lines; any other group (a line without its CR
+        // byte too) is read the long way.
+        if (crs != before_ends) return read_group_slowly(group);
+        --code_length;  // an empty code line is then no longer than 7 below
+        --value_length;
     }
     // An empty code line, or a long one, or a spelling not met before.
     if (code_length - 1 >= 7) return read_group_slowly(group);
@@ -648,10 +643,8 @@ template <bool kHasCr>
     // a "0x" prefix (the byte after the first is in the group: at the latest
     // the line feed).
     const std::string_view line(p + code_end + 1, value_length);
-    const auto first = static_cast<unsigned char>(line.data()[0]);
-    if (kHolds[first] != (kIntCertain | kRealCertain)) {
-        if (first != '0' || (line.data()[1] | 0x20) == 'x') return deliver_other(group, line, pos);
-    }
+    const unsigned digit = static_cast<unsigned char>(line.data()[0]) - unsigned{'0'};
+    if (digit > 9 || (digit == 0 && (line.data()[1] | 0x20) == 'x')) return deliver_other(group, line, pos);
     if (line.data()[value_length - 1] == ' ') return deliver_other(group, line, pos);
     return deliver_number(group, line, pos, end);
 }
