@@ -417,28 +417,29 @@ std::string_view GroupReader::drop_cr(const char* begin, std::size_t length, cha
 // Inlined into the readers, like read_line.
 [[gnu::always_inline]] inline bool GroupReader::code_of(std::string_view line, int16_t& code) {
     const std::size_t length = line.size();
-    if (length > 7) {
+    // The line and its line end as the usual read finds them in the input.
+    const std::size_t end_length = has_cr_ ? 2 : 1;
+    if (length + end_length > 8) {
         int64_t number;
         if (!read_code(line, number)) return false;
         code = clamp16(number);
         return true;
     }
-    // Eight bytes can be read from any line start (the padding); the key is
-    // the line's own bytes and its length.
+    // Eight bytes can be read from any line start (the padding).
     uint64_t word;
     std::memcpy(&word, line.data(), sizeof word);
-    const uint64_t key = spelling_key(word, length);
-    CodeSpelling& slot = spelling_slot(word, length);
-    if (slot.key == key) {
-        code = slot.code;
+    const uint64_t line_end = has_cr_ ? uint64_t{0x0A0D} : uint64_t{0x0A};
+    const uint64_t key = line_key(word, length) | line_end << (8 * length);
+    const std::size_t slot = spelling_hash(key);
+    if (spelling_keys_[slot] == key) {
+        code = static_cast<int16_t>(spelling_kinds_codes_[slot] >> 16);
         return true;
     }
     int64_t number;
     if (!read_code(line, number)) return false;
     code = clamp16(number);
-    slot.key = key;
-    slot.code = code;
-    slot.kind = kind_of_code(code);
+    spelling_keys_[slot] = key;
+    spelling_kinds_codes_[slot] = kind_and_code(kind_of_code(code), code);
     return true;
 }
 
@@ -618,18 +619,18 @@ template <bool kHasCr>
         --code_length;  // an empty code line is then no longer than 7 below
         --value_length;
     }
-    // An empty code line, or a long one, or a spelling not met before.
-    if (code_length - 1 >= 7) return read_group_slowly(group);
+    // An empty code line, or one that does not fit a word with its line
+    // end, or a spelling not met before.
+    if (code_length - 1 >= (kHasCr ? 6 : 7)) return read_group_slowly(group);
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    const CodeSpelling& slot = spelling_slot(word, code_length);
-    if (slot.key != spelling_key(word, code_length)) return read_group_slowly(group);
-    // The kind and the code in one load: they stand in the slot as in a
-    // record. Every way on from here delivers the group: they go into the
-    // record and the last group at once, which frees their register.
-    uint32_t kind_code;
-    static_assert(sizeof(ValueKind) + sizeof(int16_t) == sizeof kind_code);
-    std::memcpy(&kind_code, &slot.kind, sizeof kind_code);
+    const uint64_t key = line_key(word, code_end + 1);
+    const std::size_t slot = spelling_hash(key);
+    if (spelling_keys_[slot] != key) return read_group_slowly(group);
+    // The kind and the code in one load. Every way on from here delivers
+    // the group: they go into the record and the last group at once, which
+    // frees their register.
+    const uint32_t kind_code = spelling_kinds_codes_[slot];
     const auto kind = static_cast<ValueKind>(static_cast<int16_t>(kind_code));
     const auto code = static_cast<int16_t>(kind_code >> 16);
     group.kind = kind;

@@ -268,12 +268,6 @@ private:
     }
     bool note_keyword_or_name(int16_t code, std::string_view text, std::size_t after);
 
-    struct CodeSpelling {
-        uint64_t key = ~uint64_t{0};  // the line's bytes and its length; no line has this key
-        // kind_of_code(code), and the code, as a record holds them: both stored at once.
-        ValueKind kind = ValueKind::none;
-        int16_t code = 0;
-    };
     static constexpr std::size_t kCodeSpellings = 256;
     // The key of a code line of `length` bytes (at most 7) that begins the
     // word, and its slot in the cache.
@@ -283,8 +277,18 @@ private:
         return (word & kLowBytes[length]) | (uint64_t{length} << 56);
     }
     static std::size_t spelling_hash(uint64_t key) { return (key * 0x9E3779B97F4A7C15ULL) >> 56; }
-    CodeSpelling& spelling_slot(uint64_t word, std::size_t length) {
-        return code_spellings_[spelling_hash(spelling_key(word, length))];
+    // The key of a code line in spelling_keys_: its bytes and the line end
+    // after them ("\n", or "\r\n" in an input with CR bytes), the low
+    // `bytes` bytes (2 to 8) of the word they begin; no two lines share one,
+    // and none is 0. The usual read takes it from the input as it stands.
+    static uint64_t line_key(uint64_t word, std::size_t bytes) {
+        static constexpr uint64_t kLowBytes[9] = {
+            0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~uint64_t{0}};
+        return word & kLowBytes[bytes];
+    }
+    // A record's kind and code as one word, the kind in the low 16 bits.
+    static uint32_t kind_and_code(ValueKind kind, int16_t code) {
+        return static_cast<uint16_t>(kind) | uint32_t{static_cast<uint16_t>(code)} << 16;
     }
 
     InputData input_;
@@ -306,7 +310,11 @@ private:
     const char* last_text_ = nullptr;  // the last group's text in the input, until last_group_ holds it
     std::size_t last_group_end_ = 0;   // just past the last group's value line and its line feed
     std::string whole_value_;          // the last value line without its CR bytes
-    CodeSpelling code_spellings_[kCodeSpellings];
+    // The code lines read before, by the hash of their line_key() (0 for
+    // none), and kind_and_code() of their code: two arrays, so that an index
+    // reaches both without a multiplication.
+    uint64_t spelling_keys_[kCodeSpellings] = {};
+    uint32_t spelling_kinds_codes_[kCodeSpellings] = {};
     // The code lines pass_over has met, by the hash of their spelling key
     // (0 for none: every key holds its line's length), and their code.
     uint64_t skim_keys_[kCodeSpellings] = {};
