@@ -339,6 +339,7 @@ GroupReader::GroupReader(InputData input) : input_(std::move(input)) {
     has_nul_ = marks.has_nul;
     usual_end_ = has_nul_ ? 0 : size_;
     usual_stop_ = usual_end_ >= kShortGroup ? usual_end_ - kShortGroup + 1 : 0;
+    usual_limit_ = usual_stop_;
     wide_skim_ = wide_skim_available();
     last_group_.memo_ = &real_memo_;
 }
@@ -420,28 +421,29 @@ std::string_view GroupReader::drop_cr(const char* begin, std::size_t length, cha
 // Inlined into the readers, like read_line.
 [[gnu::always_inline]] inline bool GroupReader::code_of(std::string_view line, int16_t& code) {
     const std::size_t length = line.size();
-    if (length > 7) {
+    // The line and its line end as the usual read finds them in the input.
+    const std::size_t end_length = has_cr_ ? 2 : 1;
+    if (length + end_length > 8) {
         int64_t number;
         if (!read_code(line, number)) return false;
         code = clamp16(number);
         return true;
     }
-    // Eight bytes can be read from any line start (the padding); the key is
-    // the line's own bytes and its length.
+    // Eight bytes can be read from any line start (the padding).
     uint64_t word;
     std::memcpy(&word, line.data(), sizeof word);
-    const uint64_t key = spelling_key(word, length);
-    CodeSpelling& slot = spelling_slot(word, length);
-    if (slot.key == key) {
-        code = slot.code;
+    const uint64_t line_end = has_cr_ ? uint64_t{0x0A0D} : uint64_t{0x0A};
+    const uint64_t key = line_key(word, length) | line_end << (8 * length);
+    const std::size_t slot = spelling_hash(key);
+    if (spelling_keys_[slot] == key) {
+        code = static_cast<int16_t>(spelling_kinds_codes_[slot] >> 16);
         return true;
     }
     int64_t number;
     if (!read_code(line, number)) return false;
     code = clamp16(number);
-    slot.key = key;
-    slot.code = code;
-    slot.kind = kind_of_code(code);
+    spelling_keys_[slot] = key;
+    spelling_kinds_codes_[slot] = kind_and_code(kind_of_code(code), code);
     return true;
 }
 
@@ -578,83 +580,106 @@ void copy_group(dxf_group& to, const dxf_group& from) {
     last_group_.aside_length_ = group.aside_length_;
 }
 
-int16_t GroupReader::read_group(dxf_group& group) {
-    group.memo_ = &real_memo_;
+[[gnu::noinline]] int16_t GroupReader::read_group_aside(dxf_group& group) {
     if (re_use_last_ == 1) return read_last_again(group);
-    return read_usual_group(group);
+    // A reader that took the pushed-back group another way leaves the limit at 0.
+    usual_limit_ = usual_stop_;
+    return read_group_slowly(group);
 }
 
-[[gnu::noinline]] int16_t GroupReader::read_last_again(dxf_group& group) {
+int16_t GroupReader::read_last_again(dxf_group& group) {
     copy_group(group, last_group_);
     re_use_last_ = 0;
+    usual_limit_ = usual_stop_;
     return 1;
 }
 
 // The fast path makes no call but tail calls, so that it saves few registers.
-[[gnu::always_inline]] inline int16_t GroupReader::read_usual_group(dxf_group& group) {
+template <bool kHasCr>
+[[gnu::noinline]] int16_t GroupReader::read_usual_group(dxf_group& group) {
     const std::size_t pos = pos_;
-    // The 32 bytes at pos lie in the input: both line feeds found in them lie there too.
-    if (pos >= usual_stop_) return read_group_slowly(group);
+    // The 32 bytes at pos lie in the input: both line feeds found in them lie
+    // there too. Also the way to a pushed-back group.
+    if (pos >= usual_limit_) return read_group_aside(group);
     const char* p = base_ + pos;
-    const uint64_t line_feeds = byte_mask_32(p, '\n');
-    const uint64_t second = line_feeds & (line_feeds - 1);
+    const auto line_feeds = static_cast<uint32_t>(byte_mask_32(p, '\n'));
+    const uint32_t second = line_feeds & (line_feeds - 1);
     if (second == 0) return read_group_slowly(group);
-    const auto code_end = static_cast<std::size_t>(std::countr_zero(line_feeds));
-    const auto value_end = static_cast<std::size_t>(std::countr_zero(second));
+    // Bit numbers of 32-bit masks: the mask tells that no widening is due.
+    const std::size_t code_end = static_cast<std::size_t>(std::countr_zero(line_feeds)) & 31;
+    const std::size_t value_end = static_cast<std::size_t>(std::countr_zero(second)) & 31;
     std::size_t code_length = code_end;
     std::size_t value_length = value_end - code_end - 1;
-    if (has_cr_) {
-        // A CR byte right before either line feed is dropped; a group with
-        // any other CR byte goes the long way. (The byte before the second
-        // line feed of an empty value line is the first line feed.)
-        const uint64_t group_bits = second ^ (second - 1);  // up to the second line feed
-        const uint64_t crs = byte_mask_32(p, '\r') & group_bits;
-        const uint64_t before_ends = (line_feeds & group_bits) >> 1;
-        if (crs == before_ends) {  // the usual CR LF lines
-            --code_length;         // an empty code line is then no longer than 7 below
-            --value_length;
-        } else if (crs != 0) {
-            if ((crs & ~before_ends) != 0) return read_group_slowly(group);
-            const uint64_t first_bit = line_feeds & (0 - line_feeds);
-            const uint64_t second_bit = second & (0 - second);
-            code_length -= (crs & (first_bit >> 1)) != 0 ? 1 : 0;
-            value_length -= (crs & (second_bit >> 1)) != 0 ? 1 : 0;
-        }
+    if constexpr (kHasCr) {
+        // A CR byte right before either line feed is dropped. (The byte
+        // before the second line feed of an empty value line is the first
+        // line feed.)
+        const uint32_t group_bits = second ^ (second - 1);  // up to the second line feed
+        const auto crs = static_cast<uint32_t>(byte_mask_32(p, '\r')) & group_bits;
+        const uint32_t before_ends = (line_feeds & group_bits) >> 1;
+        // The usual CR LF lines; any other group (a line without its CR
+        // byte too) is read the long way.
+        if (crs != before_ends) return read_group_slowly(group);
+        --code_length;  // an empty code line is then no longer than 7 below
+        --value_length;
     }
-    // An empty code line, or a long one, or a spelling not met before.
-    if (code_length - 1 >= 7) return read_group_slowly(group);
+    // An empty code line, or one that does not fit a word with its line
+    // end, or a spelling not met before.
+    if (code_length - 1 >= (kHasCr ? 6 : 7)) return read_group_slowly(group);
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    const CodeSpelling& slot = spelling_slot(word, code_length);
-    if (slot.key != spelling_key(word, code_length)) return read_group_slowly(group);
+    const uint64_t key = line_key(word, code_end + 1);
+    const std::size_t slot = spelling_hash(key);
+    if (spelling_keys_[slot] != key) return read_group_slowly(group);
+    // The kind and the code in one load. Every way on from here delivers
+    // the group: they go into the record and the last group at once, which
+    // frees their register.
+    const uint32_t kind_code = spelling_kinds_codes_[slot];
+    const auto kind = static_cast<ValueKind>(static_cast<int16_t>(kind_code));
+    const auto code = static_cast<int16_t>(kind_code >> 16);
+    group.kind = kind;
+    group.code = code;
+    last_group_.kind = kind;
+    last_group_.code = code;
 
-    const bool at_frontier = pos == scan_pos_ && !scan_done_;
     const std::size_t end = pos + value_end + 1;
     pos_ = end;
-    const int16_t code = slot.code;
-    // The first byte tells most values; that of an empty one is its line
-    // feed (or CR byte), which sends it the general way below, as any byte
-    // that tells nothing. A blank at either end is stripped first.
-    std::string_view line(p + code_end + 1, value_length);
-    uint8_t holds = kHolds[static_cast<unsigned char>(p[code_end + 1])];
-    if (holds == kUndecided || p[code_end + value_length] == ' ') {
+    // The first byte tells most values: a digit a number, but for the 0 of
+    // a "0x" prefix (the byte after the first is in the group: at the latest
+    // the line feed).
+    const std::string_view line(p + code_end + 1, value_length);
+    const unsigned digit = static_cast<unsigned char>(line.data()[0]) - unsigned{'0'};
+    if (digit > 9 || (digit == 0 && (line.data()[1] | 0x20) == 'x')) return deliver_other(group, line, pos);
+    if (line.data()[value_length - 1] == ' ') return deliver_other(group, line, pos);
+    return deliver_number(group, line, pos, end);
+}
+
+// The two kinds of input have their own usual way, each with the registers it needs.
+int16_t GroupReader::read_group(dxf_group& group) {
+    group.memo_ = &real_memo_;
+    return has_cr_ ? read_usual_group<true>(group) : read_usual_group<false>(group);
+}
+
+[[gnu::noinline]] int16_t GroupReader::deliver_other(dxf_group& group, std::string_view line, std::size_t pos) {
+    // The first byte of an empty value is its line feed (or CR byte), which
+    // sends it the general way below, as any byte that tells nothing. A blank
+    // at either end is stripped first.
+    uint8_t holds = kHolds[static_cast<unsigned char>(line.data()[0])];
+    if (holds == kUndecided || line.data()[line.size() - 1] == ' ') {
         line = strip(line);
         holds = classify(line);
     }
-    // A number or a name, with nothing for the section scan to note: the
-    // usual group, which converts nothing now.
-    if ((at_frontier && may_note(code, line)) || (holds != (kIntCertain | kRealCertain) && holds != kNoNumber))
-        return deliver(group, code, line, at_frontier);
-    if (holds == kNoNumber) {
-        // A name keeps the numbers the record held: those pending from its
-        // text are set aside first, those already aside go with the last group.
-        const uint8_t pending = group.pending_;
-        if (pending & dxf_group::kFromText) return deliver_name(group, code, line, at_frontier);
-        if (pending != 0) keep_last_aside(group);
-        return deliver_short(group, code, slot.kind, line, pending, at_frontier, end);
-    }
-    return deliver_short(group, code, slot.kind, line, dxf_group::kIntPending | dxf_group::kRealPending, at_frontier,
-                         end);
+    const std::size_t end = pos_;
+    if (holds == (kIntCertain | kRealCertain)) return deliver_number(group, line, pos, end);
+    const int16_t code = group.code;
+    const bool at_frontier = pos == scan_pos_ && !scan_done_;
+    if (holds != kNoNumber || (at_frontier && may_note(code, line))) return deliver(group, code, line, at_frontier);
+    // A name keeps the numbers the record held: those pending from its
+    // text are set aside first, those already aside go with the last group.
+    const uint8_t pending = group.pending_;
+    if (pending & dxf_group::kFromText) return deliver_name(group, code, line, at_frontier);
+    if (pending != 0) keep_last_aside(group);
+    return deliver_short(group, code, group.kind, line, pending, at_frontier, end);
 }
 
 [[gnu::noinline]] int16_t GroupReader::deliver_name(dxf_group& group, int16_t code, std::string_view line,
@@ -675,6 +700,26 @@ int16_t GroupReader::read_group(dxf_group& group) {
         group.settle_numbers();
     }
     return deliver_short(group, code, kind_of_code(code), line, pending, at_frontier, pos_);
+}
+
+[[gnu::always_inline]] inline int16_t GroupReader::deliver_number(dxf_group& group, std::string_view line,
+                                                                  std::size_t pos, std::size_t end) {
+    // The section scan notes a number only as the name due after a keyword.
+    if (pos == scan_pos_) {
+        if (name_due()) return deliver(group, group.code, line, !scan_done_);
+        scan_pos_ = end;
+    }
+    // The kind and the code are in both records already.
+    const auto length = static_cast<uint8_t>(line.size());
+    constexpr uint8_t kBoth = dxf_group::kIntPending | dxf_group::kRealPending;
+    copy_short_text(group.text, line.data(), line.size());
+    group.pending_ = kBoth;
+    group.length_ = length;
+    last_text_ = line.data();
+    last_group_.pending_ = kBoth;
+    last_group_.length_ = length;
+    last_group_end_ = end;
+    return 1;
 }
 
 [[gnu::always_inline]] inline int16_t GroupReader::deliver_short(dxf_group& group, int16_t code, ValueKind kind,

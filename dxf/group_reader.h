@@ -134,6 +134,7 @@ public:
     void push_back() {
         settle_last();
         re_use_last_ = 1;
+        usual_limit_ = 0;  // the next read takes the way that hands it back
     }
     int16_t re_use_last() const { return re_use_last_; }
     const dxf_group& last_group() {
@@ -184,7 +185,10 @@ private:
     // of the input, its only CR bytes stand right before them, its code line
     // is a spelling met before (and no longer than 7 characters), and the
     // input has no NUL bytes. Any other group is read by read_group_slowly.
+    template <bool kHasCr>
     int16_t read_usual_group(dxf_group& group);
+    // A read at or past usual_limit_: the group pushed back, or one read slowly.
+    int16_t read_group_aside(dxf_group& group);
     int16_t read_group_slowly(dxf_group& group);
     int16_t read_last_again(dxf_group& group);
     // The group of code `code` and the value line `line`, ending at pos_, into
@@ -195,6 +199,13 @@ private:
     // numbers deliver_name keeps aside), that the section scan need not note.
     int16_t deliver_short(dxf_group& group, int16_t code, ValueKind kind, std::string_view line, uint8_t pending,
                           bool at_frontier, std::size_t end);
+    // The usual group of fewer than 32 characters, at `pos`, ending at `end`,
+    // of a text that is a number, into a record and a last group that hold
+    // its kind and code already.
+    int16_t deliver_number(dxf_group& group, std::string_view line, std::size_t pos, std::size_t end);
+    // The same for the usual group (ending at pos_) whose value is no number
+    // told by its first bytes, or ends in a blank.
+    int16_t deliver_other(dxf_group& group, std::string_view line, std::size_t pos);
     // The usual name group into a record whose numbers are pending from its text.
     int16_t deliver_name(dxf_group& group, int16_t code, std::string_view line, bool at_frontier);
     // The fields of the record just delivered, but for its text and
@@ -254,19 +265,18 @@ private:
     // False for the usual group, neither a keyword nor due as a name group,
     // told by its code and the length of its text.
     bool may_note(int16_t code, std::string_view text) const {
-        uint16_t name_due;  // both of expect_name_ in one load
-        static_assert(sizeof expect_name_ == sizeof name_due);
-        std::memcpy(&name_due, expect_name_, sizeof name_due);
-        return name_due != 0 || (code == 0 && (text.size() == std::string_view("SECTION").size() ||
-                                               text.size() == std::string_view("TABLE").size()));
+        return name_due() || (code == 0 && (text.size() == std::string_view("SECTION").size() ||
+                                            text.size() == std::string_view("TABLE").size()));
+    }
+    // True when the next group the scan takes is a name group.
+    bool name_due() const {
+        uint16_t due;  // both of expect_name_ in one load
+        static_assert(sizeof expect_name_ == sizeof due);
+        std::memcpy(&due, expect_name_, sizeof due);
+        return due != 0;
     }
     bool note_keyword_or_name(int16_t code, std::string_view text, std::size_t after);
 
-    struct CodeSpelling {
-        uint64_t key = ~uint64_t{0};  // the line's bytes and its length; no line has this key
-        int16_t code = 0;
-        ValueKind kind = ValueKind::none;  // kind_of_code(code)
-    };
     static constexpr std::size_t kCodeSpellings = 256;
     // The key of a code line of `length` bytes (at most 7) that begins the
     // word, and its slot in the cache.
@@ -276,8 +286,18 @@ private:
         return (word & kLowBytes[length]) | (uint64_t{length} << 56);
     }
     static std::size_t spelling_hash(uint64_t key) { return (key * 0x9E3779B97F4A7C15ULL) >> 56; }
-    CodeSpelling& spelling_slot(uint64_t word, std::size_t length) {
-        return code_spellings_[spelling_hash(spelling_key(word, length))];
+    // The key of a code line in spelling_keys_: its bytes and the line end
+    // after them ("\n", or "\r\n" in an input with CR bytes), the low
+    // `bytes` bytes (2 to 8) of the word they begin; no two lines share one,
+    // and none is 0. The usual read takes it from the input as it stands.
+    static uint64_t line_key(uint64_t word, std::size_t bytes) {
+        static constexpr uint64_t kLowBytes[9] = {
+            0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~uint64_t{0}};
+        return word & kLowBytes[bytes];
+    }
+    // A record's kind and code as one word, the kind in the low 16 bits.
+    static uint32_t kind_and_code(ValueKind kind, int16_t code) {
+        return static_cast<uint16_t>(kind) | uint32_t{static_cast<uint16_t>(code)} << 16;
     }
 
     InputData input_;
@@ -289,6 +309,9 @@ private:
     bool wide_skim_ = false;      // pass_over_wide serves the code-0 skims
     std::size_t usual_end_ = 0;   // size_, or 0 when the input has NUL bytes: where the usual groups end
     std::size_t usual_stop_ = 0;  // the first position whose next kShortGroup bytes reach past usual_end_
+    // usual_stop_, or 0 while a group is pushed back: the usual read takes
+    // only positions before it, and re_use_last_ == 1 only while it is 0.
+    std::size_t usual_limit_ = 0;
     // Lines without their CR bytes: code line, value line; readable in words.
     char scratch_[2][kMaxLine + kPadding] = {};
     int16_t re_use_last_ = 0;
@@ -297,7 +320,11 @@ private:
     const char* last_text_ = nullptr;  // the last group's text in the input, until last_group_ holds it
     std::size_t last_group_end_ = 0;   // just past the last group's value line and its line feed
     std::string whole_value_;          // the last value line without its CR bytes
-    CodeSpelling code_spellings_[kCodeSpellings];
+    // The code lines read before, by the hash of their line_key() (0 for
+    // none), and kind_and_code() of their code: two arrays, so that an index
+    // reaches both without a multiplication.
+    uint64_t spelling_keys_[kCodeSpellings] = {};
+    uint32_t spelling_kinds_codes_[kCodeSpellings] = {};
     // The code lines pass_over has met, by the hash of their spelling key
     // (0 for none: every key holds its line's length), and their code.
     uint64_t skim_keys_[kCodeSpellings] = {};
@@ -307,6 +334,8 @@ private:
     // for (keyword, name) succeeds, filled by one forward scan that goes only
     // as far as it has been asked to.
     std::map<std::string, std::size_t, std::less<>> found_[2];
+    // Where the scan goes on; no longer looked at once it is done (the usual
+    // read may still move it along then).
     std::size_t scan_pos_ = 0;
     bool scan_done_ = false;
     bool expect_name_[2] = {false, false};

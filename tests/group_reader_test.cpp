@@ -354,6 +354,42 @@ TEST(GroupReaderLines, EverySpellingOfACodeGivesItsOwnNumberOnEveryRead) {
     EXPECT_EQ(rest_of_pass(ended), expected);
 }
 
+// Code lines of 1 to 8 characters, each met again and again, give their code
+// with LF and with CR LF line ends, also where a group of a CR LF input lacks
+// the CR byte of its code or its value line, and however its value begins.
+TEST(GroupReaderLines, CodeLinesOfEveryLengthGiveTheirCodeWithEitherLineEnd) {
+    struct Spelling {
+        std::string line;
+        std::string expected;
+    };
+    std::vector<Spelling> spellings;
+    for (int width = 1; width <= 8; ++width) {
+        const std::string digits = std::to_string(3 * width);
+        const std::string line = std::string(static_cast<std::size_t>(width) - digits.size(), ' ') + digits;
+        for (const char* value : {"7", "0.5", "-2", "name", " x ", ""})
+            spellings.push_back({line + "|" + value, digits + "|" + std::string(strip(value))});
+    }
+    // How each group's two lines end: both the same, or one of them without its CR byte.
+    const std::vector<std::pair<std::string, std::string>> endings = {
+        {"\n", "\n"}, {"\r\n", "\r\n"}, {"\n", "\r\n"}, {"\r\n", "\n"}};
+    for (std::size_t kind = 0; kind < endings.size(); ++kind) {
+        std::string text;
+        Strings expected;
+        for (int round = 0; round < 3; ++round) {
+            for (std::size_t i = 0; i < spellings.size(); ++i) {
+                const std::string& one = spellings[i].line;
+                const std::size_t bar = one.find('|');
+                // Mixed line ends only in every other group of a CR LF input.
+                const auto& ends = kind >= 2 && i % 2 == 1 ? endings[1] : endings[kind];
+                text += one.substr(0, bar) + ends.first + one.substr(bar + 1) + ends.second;
+                expected.push_back(spellings[i].expected);
+            }
+        }
+        GroupReader reader(text);
+        EXPECT_EQ(rest_of_pass(reader), expected) << "line ends " << kind;
+    }
+}
+
 TEST(GroupReaderLines, CodeLineWithoutNumberEndsThePassUntilTheNextRewind) {
     const std::string file = "0\nSECTION\n2\nENTITIES\n0\nLINE\nabc\n0\n0\nCIRCLE\n0\nSECTION\n2\nBLOCKS\n0\nENDSEC\n";
     GroupReader reader(file);
