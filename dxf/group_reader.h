@@ -109,6 +109,9 @@ public:
     // and a 0x1A byte ends it; the bytes themselves are never written.
     explicit GroupReader(InputData input);
     explicit GroupReader(std::string raw);
+    // The records delivered point into the reader (its memo of reals): it stays where it was made.
+    GroupReader(const GroupReader&) = delete;
+    GroupReader& operator=(const GroupReader&) = delete;
 
     // Delivers the next group into `group`: 1 when delivered, 0 at the end of
     // the input or at a code line that is not a number (which ends the pass).
