@@ -11,7 +11,7 @@ std::array<char, 3 * StatusLine::kWidth + 1> StatusLine::blank_frame() {
     return frame;
 }
 
-void StatusLine::message(std::string_view text) {
+void StatusLine::show(std::string_view text) {
     if (!text.empty() && text.front() == '\n') {
         console_.err("\n");
         status_length_ = 0;
@@ -25,7 +25,7 @@ void StatusLine::message(std::string_view text) {
 
     bool repeat = false;
     int n;
-    if (text == std::string_view(last_message_.data(), last_length_)) {
+    if (same_name(text, std::string_view(last_message_.data(), last_length_))) {
         if (repeat_shown_ == 1) return;
         repeat = true;
         n = 1;
