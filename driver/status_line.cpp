@@ -44,7 +44,10 @@ void StatusLine::show(std::string_view text) {
     if (status_length_ + n > kWidth) {
         from = kWidth - static_cast<std::size_t>(status_length_);
         const int dropped = std::min<int>(n, status_length_);
-        std::memmove(line, line + dropped, kWidth);
+        // Through a copy of fixed size, which takes a few moves instead of a call.
+        std::array<char, kWidth> kept;
+        std::memcpy(kept.data(), line + dropped, kWidth);
+        std::memcpy(line, kept.data(), kWidth);
         status_length_ = static_cast<int16_t>(status_length_ - dropped);
     }
 
@@ -81,9 +84,18 @@ void StatusLine::error(std::string_view text) {
 void StatusLine::mem_err() { error("insuficient memory"); }
 
 void StatusLine::skipping(std::string_view name) {
-    std::string text = "skipping ";
-    text.append(name);
-    message(text);
+    // The text is formed on the stack when it fits, as an entity's name does.
+    static constexpr std::string_view kSkipping = "skipping ";
+    std::array<char, kSkipping.size() + kNameRoom> on_stack;
+    if (name.size() <= kNameRoom) {
+        std::memcpy(on_stack.data(), kSkipping.data(), kSkipping.size());
+        std::memcpy(on_stack.data() + kSkipping.size(), name.data(), name.size());
+        message(std::string_view(on_stack.data(), kSkipping.size() + name.size()));
+    } else {
+        std::string text(kSkipping);
+        text.append(name);
+        message(text);
+    }
     if (skipped_index_.find(name) != skipped_index_.end()) return;
     if (!skipped_.append(std::string(name))) return;  // not recorded, not reported
     skipped_index_.emplace(skipped_.back(), static_cast<int32_t>(skipped_.size()));

@@ -47,6 +47,10 @@ public:
     Console& console() { return console_; }
 
 private:
+    // Room for the name in "skipping NAME" without a string: an entity's name
+    // is at most 99 characters.
+    static constexpr std::size_t kNameRoom = 100;
+
     // message() for any call but the repeat already shown.
     void show(std::string_view text);
 

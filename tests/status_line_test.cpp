@@ -172,6 +172,30 @@ TEST_F(StatusLineTest, SkippedTypesAreListedOnceInFirstOrder) {
     EXPECT_EQ(console.err_text(), err_before);
 }
 
+// Names of every length about those a line can show and the longest an
+// entity's name can be: the text is the same whether formed on the stack or not.
+TEST_F(StatusLineTest, SkippingNamesOfEveryLengthShowsWhatAMessageOfTheSameTextShows) {
+    for (std::size_t length : {1u, 68u, 69u, 70u, 71u, 99u, 100u, 101u, 150u, 300u}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'N');
+        MemoryConsole skipped_console, message_console;
+        AllocBudget skipped_budget, message_budget;
+        StatusLine skipped_line(skipped_console, skipped_budget), message_line(message_console, message_budget);
+        for (int i = 0; i < 3; ++i) {
+            skipped_line.message("Line");
+            skipped_line.skipping(name);
+            message_line.message("Line");
+            message_line.message("skipping " + name);
+        }
+        EXPECT_EQ(skipped_console.err_text(), message_console.err_text());
+        EXPECT_EQ(skipped_line.skipped(), std::vector<std::string>{name});
+    }
+    // A name short enough is shown; "skipping " and 70 characters are a line too long.
+    status.skipping(std::string(69, 'N'));
+    status.skipping(std::string(70, 'M'));
+    EXPECT_EQ(console.err_text(), "skipping " + std::string(69, 'N'));
+}
+
 TEST_F(StatusLineTest, ReportWithoutSkippedTypesStillHasItsHeading) {
     status.report_skipped();
     EXPECT_EQ(console.out_text(), "\n\nEntity types skipped: \n\n\n");
