@@ -44,10 +44,7 @@ void StatusLine::show(std::string_view text) {
     if (status_length_ + n > kWidth) {
         from = kWidth - static_cast<std::size_t>(status_length_);
         const int dropped = std::min<int>(n, status_length_);
-        // Through a copy of fixed size, which takes a few moves instead of a call.
-        std::array<char, kWidth> kept;
-        std::memcpy(kept.data(), line + dropped, kWidth);
-        std::memcpy(line, kept.data(), kWidth);
+        std::memmove(line, line + dropped, kWidth);
         status_length_ = static_cast<int16_t>(status_length_ - dropped);
     }
 
