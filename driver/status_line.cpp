@@ -11,7 +11,7 @@ std::array<char, 3 * StatusLine::kWidth + 1> StatusLine::blank_frame() {
     return frame;
 }
 
-void StatusLine::message(std::string_view text) {
+void StatusLine::show(std::string_view text) {
     if (!text.empty() && text.front() == '\n') {
         console_.err("\n");
         status_length_ = 0;
@@ -25,7 +25,7 @@ void StatusLine::message(std::string_view text) {
 
     bool repeat = false;
     int n;
-    if (text == std::string_view(last_message_.data(), last_length_)) {
+    if (same_name(text, std::string_view(last_message_.data(), last_length_))) {
         if (repeat_shown_ == 1) return;
         repeat = true;
         n = 1;
@@ -81,9 +81,18 @@ void StatusLine::error(std::string_view text) {
 void StatusLine::mem_err() { error("insuficient memory"); }
 
 void StatusLine::skipping(std::string_view name) {
-    std::string text = "skipping ";
-    text.append(name);
-    message(text);
+    // The text is formed on the stack when it fits, as an entity's name does.
+    static constexpr std::string_view kSkipping = "skipping ";
+    std::array<char, kSkipping.size() + kNameRoom> on_stack;
+    if (name.size() <= kNameRoom) {
+        std::memcpy(on_stack.data(), kSkipping.data(), kSkipping.size());
+        std::memcpy(on_stack.data() + kSkipping.size(), name.data(), name.size());
+        message(std::string_view(on_stack.data(), kSkipping.size() + name.size()));
+    } else {
+        std::string text(kSkipping);
+        text.append(name);
+        message(text);
+    }
     if (skipped_index_.find(name) != skipped_index_.end()) return;
     if (!skipped_.append(std::string(name))) return;  // not recorded, not reported
     skipped_index_.emplace(skipped_.back(), static_cast<int32_t>(skipped_.size()));

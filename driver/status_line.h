@@ -22,7 +22,14 @@ public:
     StatusLine(Console& console, AllocBudget& budget) : console_(console), skipped_(budget) {}
 
     // Shows a text on the status line; a leading line feed first ends the line.
-    void message(std::string_view text);
+    // The usual call, the text shown last once more after its "s", changes
+    // nothing and returns at once.
+    void message(std::string_view text) {
+        if (repeat_shown_ == 1 && !text.empty() && text.front() != '\n' &&
+            same_name(text, std::string_view(last_message_.data(), last_length_)))
+            return;
+        show(text);
+    }
     // Shows the text on a line of its own and ends that line.
     void newline(std::string_view text);
     void error(std::string_view text);
@@ -40,6 +47,13 @@ public:
     Console& console() { return console_; }
 
 private:
+    // Room for the name in "skipping NAME" without a string: an entity's name
+    // is at most 99 characters.
+    static constexpr std::size_t kNameRoom = 100;
+
+    // message() for any call but the repeat already shown.
+    void show(std::string_view text);
+
     // kWidth backspaces, then the text of the status line (status_length_
     // characters) and room to move it: every update is one piece of it, the
     // backspaces before the text when the line is written again. Its size

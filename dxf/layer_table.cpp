@@ -51,15 +51,17 @@ int16_t LayerTable::store_layer(int16_t colour, std::string_view name) {
 int16_t LayerTable::look_up_layer(std::string_view name, int16_t& colour) {
     // Reached when the inline check did not find a short name, and for every
     // long one, which only the record of the last name found can tell.
+    // A short name is then not the one found last.
     int32_t number = last_found_number_;
-    if (number == 0 || name != layers_[static_cast<std::size_t>(number) - 1].name) {
-        number = find_first(name);
+    const bool is_short = name.size() <= kShortName;
+    if (is_short || number == 0 || name != layers_[static_cast<std::size_t>(number) - 1].name) {
+        const NameWords words = is_short ? name_words(name) : NameWords{};
+        number = find_first(name, words, is_short ? short_name_hash(words, name.size()) : name_hash(name));
         if (number == 0) return new_layer(name, colour);
         last_found_number_ = number;
         const layer_rec& found = layers_[static_cast<std::size_t>(number) - 1];
         last_found_colour_ = found.colour;
-        const bool is_short = name.size() <= kShortName;
-        last_found_words_ = is_short ? name_words(name) : NameWords{};
+        last_found_words_ = words;
         last_found_length_ = is_short ? name.size() : std::string_view::npos;
     }
     if (colour > 0) colour = layers_[static_cast<std::size_t>(number) - 1].colour;
@@ -80,15 +82,21 @@ int16_t LayerTable::look_up_layer(std::string_view name, int16_t& colour) {
 }
 
 int32_t LayerTable::find_first(std::string_view name) const {
+    const bool is_short = name.size() <= kShortName;
+    return find_first(name, is_short ? name_words(name) : NameWords{}, name_hash(name));
+}
+
+int32_t LayerTable::find_first(std::string_view name, const NameWords& words, uint64_t hash) const {
     if (first_.empty()) return 0;
-    const uint64_t hash = name_hash(name);
     const auto tag = static_cast<uint32_t>(hash >> 32);
     const std::size_t mask = first_.size() - 1;
+    const bool is_short = name.size() <= kShortName;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const IndexSlot& slot = first_[i];
         if (slot.number == 0) return 0;
-        if (slot.tag == tag && same_name(layers_[static_cast<std::size_t>(slot.number) - 1].name, name))
-            return slot.number;
+        if (slot.tag != tag) continue;
+        const std::string& held = layers_[static_cast<std::size_t>(slot.number) - 1].name;
+        if (held.size() == name.size() && (is_short ? name_words(held) == words : held == name)) return slot.number;
     }
 }
 

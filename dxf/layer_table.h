@@ -53,6 +53,9 @@ private:
     int16_t new_layer(std::string_view name, int16_t& colour);
     // The number of the first record of `name`, 0 when none holds it.
     int32_t find_first(std::string_view name) const;
+    // The same for a name of these words (those of a short name, none for a
+    // long one) and this hash (name_hash), computed once by the caller.
+    int32_t find_first(std::string_view name, const NameWords& words, uint64_t hash) const;
     // Enters `number` as the first record of its name, which none held before.
     void index_first(int32_t number);
 

@@ -62,12 +62,13 @@ void rotate(double x, double y, double z, double& rx, double& ry, double& rz, do
     rz = oz;
 }
 
-int16_t dxf_circle(Conversion& cx, double x_offset, double y_offset, double z_offset) {
+namespace {
+
+int16_t convert_circle(Conversion& cx, dxf_group& g, bool& ended, double x_offset, double y_offset, double z_offset) {
     begin_entity(cx, "Circle");
     double cx0 = 0.0, cy0 = 0.0, cz0 = 0.0, r = 0.0, start = 0.0, end = 0.0;
     double nx = 0.0, ny = 0.0, nz = 1.0;
-    dxf_group g;
-    const bool ended = read_entity(cx, g, [&] {
+    ended = read_entity(cx, g, [&] {
         switch (g.code) {
             case 10: cx0 = g.real_value(); break;
             case 20: cy0 = g.real_value(); break;
@@ -82,7 +83,6 @@ int16_t dxf_circle(Conversion& cx, double x_offset, double y_offset, double z_of
         }
     });
     if (!ended) return 0;
-    cx.reader.push_back();
     if (r == 0.0) {
         cx.status.error("zero radius");
         return 0;
@@ -104,6 +104,19 @@ int16_t dxf_circle(Conversion& cx, double x_offset, double y_offset, double z_of
     return store_circle(cx.model, {ccx + x_offset, ccy + y_offset, ccz + z_offset},
                         {ax + x_offset, ay + y_offset, az + z_offset}, {bx + x_offset, by + y_offset, bz + z_offset},
                         full);
+}
+
+}  // namespace
+
+int16_t dxf_circle(Conversion& cx, double x_offset, double y_offset, double z_offset) {
+    return on_own_record(
+        cx, [&](dxf_group& g, bool& ended) { return convert_circle(cx, g, ended, x_offset, y_offset, z_offset); });
+}
+
+bool dxf_circle_in_place(Conversion& cx, dxf_group& g, double x_offset, double y_offset, double z_offset) {
+    return on_loop_record(g, [&](dxf_group& record, bool& ended) {
+        return convert_circle(cx, record, ended, x_offset, y_offset, z_offset);
+    });
 }
 
 }  // namespace tarnex

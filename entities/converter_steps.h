@@ -53,4 +53,29 @@ bool read_entity(Conversion& cx, dxf_group& g, OnGroup on_group) {
     }
 }
 
+// A converter's body, `convert(g, ended)`, run on a record of its own: the
+// code-0 group that ends the entity (`ended` set) is handed back to the reader
+// for the entity loop to read again.
+template <typename Convert>
+int16_t on_own_record(Conversion& cx, Convert convert) {
+    dxf_group g;
+    bool ended = false;
+    const int16_t result = convert(g, ended);
+    if (ended) cx.reader.push_back();
+    return result;
+}
+
+// The same body run on the entity loop's record, which then holds the
+// code-0 group that ends the entity, read once: true when it does, false when
+// the input ended first. The record starts with the numbers of a new one, as
+// a text that holds no number leaves the numbers it held.
+template <typename Convert>
+bool on_loop_record(dxf_group& g, Convert convert) {
+    g.set_int_value(0);
+    g.set_real_value(0.0);
+    bool ended = false;
+    convert(g, ended);
+    return ended;
+}
+
 }  // namespace tarnex

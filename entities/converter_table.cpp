@@ -11,19 +11,19 @@ namespace tarnex {
 namespace {
 
 constexpr std::array kRows{
-    ConverterRow{"LINE", dxf_line, RowCondition::always},
-    ConverterRow{"3DFACE", dxf_plane, RowCondition::always},
-    ConverterRow{"CIRCLE", dxf_circle, RowCondition::always},
-    ConverterRow{"ARC", dxf_circle, RowCondition::always},
+    ConverterRow{"LINE", dxf_line, RowCondition::always, dxf_line_in_place},
+    ConverterRow{"3DFACE", dxf_plane, RowCondition::always, dxf_plane_in_place},
+    ConverterRow{"CIRCLE", dxf_circle, RowCondition::always, dxf_circle_in_place},
+    ConverterRow{"ARC", dxf_circle, RowCondition::always, dxf_circle_in_place},
     ConverterRow{"INSERT", dxf_insert, RowCondition::always},
     ConverterRow{"DIMENSION", dxf_dimension, RowCondition::always},
     ConverterRow{"POLYLINE", dxf_polyline, RowCondition::always},
-    ConverterRow{"POINT", dxf_point, RowCondition::always},
+    ConverterRow{"POINT", dxf_point, RowCondition::always, dxf_point_in_place},
     ConverterRow{"TEXT", dxf_text, RowCondition::with_symbol_file},
     ConverterRow{"LWPOLYLINE", dxf_lwpolyline, RowCondition::extended},
     ConverterRow{"SOLID", dxf_solid, RowCondition::extended},
     ConverterRow{"TRACE", dxf_solid, RowCondition::extended},
-    ConverterRow{"3DLINE", dxf_line, RowCondition::extended},
+    ConverterRow{"3DLINE", dxf_line, RowCondition::extended, dxf_line_in_place},
     ConverterRow{"SPLINE", dxf_spline, RowCondition::extended},
     ConverterRow{"ELLIPSE", dxf_ellipse, RowCondition::extended},
     ConverterRow{"LEADER", dxf_leader, RowCondition::extended},
@@ -83,7 +83,7 @@ bool applies(RowCondition condition, const RunSettings& settings) {
 
 std::span<const ConverterRow> converter_table() { return kRows; }
 
-Converter converter_for(std::string_view name, const RunSettings& settings) {
+const ConverterRow* row_for(std::string_view name, const RunSettings& settings) {
     // No row has an empty name or a long one.
     if (name.size() - 1 >= kShortName) return nullptr;
     const NameWords words = name_words(name);
@@ -92,8 +92,13 @@ Converter converter_for(std::string_view name, const RunSettings& settings) {
         if (candidate.row == kNoRow) return nullptr;
         const ConverterRow& row = kRows[candidate.row];
         if (row.name.size() == name.size() && candidate.words == words)
-            return applies(row.condition, settings) ? row.convert : nullptr;
+            return applies(row.condition, settings) ? &row : nullptr;
     }
+}
+
+Converter converter_for(std::string_view name, const RunSettings& settings) {
+    const ConverterRow* row = row_for(name, settings);
+    return row == nullptr ? nullptr : row->convert;
 }
 
 }  // namespace tarnex

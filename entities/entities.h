@@ -31,6 +31,14 @@ int16_t dxf_insert(Conversion& cx, double x_offset, double y_offset, double z_of
 int16_t dxf_dimension(Conversion& cx, double x_offset, double y_offset, double z_offset);
 int16_t dxf_text(Conversion& cx, double x_offset, double y_offset, double z_offset);
 
+// The same converters on the entity loop's record: the code-0 group that
+// ends the entity stays there, read once, instead of being handed back. True
+// when the record holds it, false when the input ended first.
+bool dxf_line_in_place(Conversion& cx, dxf_group& g, double x_offset, double y_offset, double z_offset);
+bool dxf_point_in_place(Conversion& cx, dxf_group& g, double x_offset, double y_offset, double z_offset);
+bool dxf_plane_in_place(Conversion& cx, dxf_group& g, double x_offset, double y_offset, double z_offset);
+bool dxf_circle_in_place(Conversion& cx, dxf_group& g, double x_offset, double y_offset, double z_offset);
+
 // Radians per degree: angles are read in degrees.
 inline constexpr double kDegree = 0.017453292519943295;
 

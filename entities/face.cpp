@@ -6,12 +6,13 @@
 
 namespace tarnex {
 
-int16_t dxf_plane(Conversion& cx, double x_offset, double y_offset, double z_offset) {
+namespace {
+
+int16_t convert_plane(Conversion& cx, dxf_group& g, bool& ended, double x_offset, double y_offset, double z_offset) {
     begin_entity(cx, "Plane");
     Point3 c[4];
-    dxf_group g;
     // Codes 10-13, 20-23, 30-33: corner (code % 10), axis (code / 10).
-    const bool ended = read_groups(cx, g, [&] {
+    ended = read_groups(cx, g, [&] {
         switch (g.code) {
             case 0: return false;
             case 8:
@@ -33,8 +34,20 @@ int16_t dxf_plane(Conversion& cx, double x_offset, double y_offset, double z_off
         return true;
     });
     if (!ended) return 0;
-    cx.reader.push_back();
     return store_four_corners(cx.model, c);
+}
+
+}  // namespace
+
+int16_t dxf_plane(Conversion& cx, double x_offset, double y_offset, double z_offset) {
+    return on_own_record(
+        cx, [&](dxf_group& g, bool& ended) { return convert_plane(cx, g, ended, x_offset, y_offset, z_offset); });
+}
+
+bool dxf_plane_in_place(Conversion& cx, dxf_group& g, double x_offset, double y_offset, double z_offset) {
+    return on_loop_record(g, [&](dxf_group& record, bool& ended) {
+        return convert_plane(cx, record, ended, x_offset, y_offset, z_offset);
+    });
 }
 
 }  // namespace tarnex

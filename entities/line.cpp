@@ -4,11 +4,12 @@
 
 namespace tarnex {
 
-int16_t dxf_line(Conversion& cx, double x_offset, double y_offset, double z_offset) {
+namespace {
+
+int16_t convert_line(Conversion& cx, dxf_group& g, bool& ended, double x_offset, double y_offset, double z_offset) {
     begin_entity(cx, "Line");
     double x1 = 0.0, y1 = 0.0, z1 = 0.0, x2 = 0.0, y2 = 0.0, z2 = 0.0;
-    dxf_group g;
-    const bool ended = read_groups(cx, g, [&] {
+    ended = read_groups(cx, g, [&] {
         switch (g.code) {
             case 0: return false;
             case 8:
@@ -24,9 +25,20 @@ int16_t dxf_line(Conversion& cx, double x_offset, double y_offset, double z_offs
         return true;
     });
     if (!ended) return 0;  // cut off: not stored
-    int16_t stored = cx.model.add_line(x1, y1, z1, x2, y2, z2);
-    cx.reader.push_back();
-    return stored == 0 ? 0 : 1;
+    return cx.model.add_line(x1, y1, z1, x2, y2, z2) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int16_t dxf_line(Conversion& cx, double x_offset, double y_offset, double z_offset) {
+    return on_own_record(
+        cx, [&](dxf_group& g, bool& ended) { return convert_line(cx, g, ended, x_offset, y_offset, z_offset); });
+}
+
+bool dxf_line_in_place(Conversion& cx, dxf_group& g, double x_offset, double y_offset, double z_offset) {
+    return on_loop_record(g, [&](dxf_group& record, bool& ended) {
+        return convert_line(cx, record, ended, x_offset, y_offset, z_offset);
+    });
 }
 
 }  // namespace tarnex

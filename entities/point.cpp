@@ -4,11 +4,12 @@
 
 namespace tarnex {
 
-int16_t dxf_point(Conversion& cx, double x_offset, double y_offset, double z_offset) {
+namespace {
+
+int16_t convert_point(Conversion& cx, dxf_group& g, bool& ended, double x_offset, double y_offset, double z_offset) {
     begin_entity(cx, "Point");
     double x = 0.0, y = 0.0, z = 0.0;
-    dxf_group g;
-    const bool ended = read_entity(cx, g, [&] {
+    ended = read_entity(cx, g, [&] {
         switch (g.code) {
             case 10: x = g.real_value() + x_offset; break;
             case 20: y = g.real_value() + y_offset; break;
@@ -18,8 +19,20 @@ int16_t dxf_point(Conversion& cx, double x_offset, double y_offset, double z_off
     });
     if (!ended) return 0;
     cx.model.add_point(x, y, z);
-    cx.reader.push_back();
     return 1;
+}
+
+}  // namespace
+
+int16_t dxf_point(Conversion& cx, double x_offset, double y_offset, double z_offset) {
+    return on_own_record(
+        cx, [&](dxf_group& g, bool& ended) { return convert_point(cx, g, ended, x_offset, y_offset, z_offset); });
+}
+
+bool dxf_point_in_place(Conversion& cx, dxf_group& g, double x_offset, double y_offset, double z_offset) {
+    return on_loop_record(g, [&](dxf_group& record, bool& ended) {
+        return convert_point(cx, record, ended, x_offset, y_offset, z_offset);
+    });
 }
 
 }  // namespace tarnex

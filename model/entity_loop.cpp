@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "driver/name_index.h"
 #include "entities/converter_table.h"
 
 namespace tarnex {
@@ -14,18 +15,40 @@ int16_t dxf_part(Conversion& cx, double x_offset, double y_offset, double z_offs
     cx.status.message("Part");
 
     dxf_group g;
-    while (cx.reader.read_group(g) != 0) {
-        if (g.code != 0) continue;
-        std::string_view name = g.text_view();
-        if (Converter convert = converter_for(name, cx.settings)) {
-            convert(cx, x_offset, y_offset, z_offset);
-        } else if (name == "ENDBLK" || name == "ENDSEC") {
-            break;
-        } else {
-            if (name != "SEQEND") cx.status.skipping(name);
-            // Nothing up to the next entity is used.
-            cx.reader.pass_before(0);
+    // Entities of one type mostly come in runs: the last short name looked
+    // up is kept by its words, with its row.
+    NameWords last_words;
+    std::size_t last_length = std::string_view::npos;
+    const ConverterRow* last_row = nullptr;
+    bool read = cx.reader.read_group(g) != 0;
+    while (read) {
+        if (g.code == 0) {
+            std::string_view name = g.text_view();
+            const ConverterRow* row = last_row;
+            if (name.size() != last_length || name_words(name) != last_words) {
+                row = row_for(name, cx.settings);
+                if (name.size() <= kShortName) {
+                    last_words = name_words(name);
+                    last_length = name.size();
+                    last_row = row;
+                }
+            }
+            if (row != nullptr) {
+                // The next entity's code-0 group is then in g already.
+                if (row->in_place != nullptr) {
+                    if (row->in_place(cx, g, x_offset, y_offset, z_offset)) continue;
+                } else {
+                    row->convert(cx, x_offset, y_offset, z_offset);
+                }
+            } else if (name == "ENDBLK" || name == "ENDSEC") {
+                break;
+            } else {
+                if (name != "SEQEND") cx.status.skipping(name);
+                // Nothing up to the next entity is used.
+                cx.reader.pass_before(0);
+            }
         }
+        read = cx.reader.read_group(g) != 0;
     }
 
     write_part(m, cx.blocks.block_count(), cx.settings, cx.status, cx.output.append_buffer());

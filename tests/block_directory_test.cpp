@@ -3,6 +3,7 @@
 // first of equal names answering.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,51 @@ TEST(BlockDirectory, FindSubNumbersFromTwoAndComparesWholeNamesExactly) {
     for (const Case& c : cases) {
         SCOPED_TRACE("\"" + c.name + "\"");
         EXPECT_EQ(f.blocks.find_sub(c.name), c.part);
+    }
+}
+
+// The index against a walk of the names in order, on names of every length
+// about the short-name limit that share their ends, with repeats, asked for
+// after every growth of the index and for names never added.
+TEST(BlockDirectory, FindSubFindsWhatAWalkOfTheNamesFinds) {
+    std::mt19937 random(73);
+    const std::string alphabet = "AB*_";
+    auto random_name = [&] {
+        // Lengths 0 to 40, many about 16; a common middle makes names share their ends.
+        const std::size_t length = random() % 3 == 0 ? 14 + random() % 5 : random() % 41;
+        std::string name(length, 'M');
+        for (std::size_t i = 0; i < length; ++i)
+            if (i < 3 || i + 3 >= length) name[i] = alphabet[random() % alphabet.size()];
+        return name;
+    };
+    Fixture f;
+    Names added;
+    auto walk = [&](const std::string& name) {
+        for (std::size_t i = 0; i < added.size(); ++i)
+            if (added[i] == name) return static_cast<int16_t>(i + 2);
+        return int16_t{0};
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const std::string name = random() % 4 == 0 && !added.empty() ? added[random() % added.size()] : random_name();
+        ASSERT_EQ(f.blocks.add_block(name), 1);
+        added.push_back(name);
+        for (int probe = 0; probe < 3; ++probe) {
+            const std::string asked = probe == 0 ? name : probe == 1 ? added[random() % added.size()] : random_name();
+            ASSERT_EQ(f.blocks.find_sub(asked), walk(asked)) << "\"" << asked << "\" after " << added.size();
+        }
+    }
+    for (const std::string& name : added) ASSERT_EQ(f.blocks.find_sub(name), walk(name)) << name;
+}
+
+// Names of one letter repeated have the same words at many lengths (all
+// from 4 to 7, all from 8 to 16): each is found as itself, by its length.
+TEST(BlockDirectory, NamesOfTheSameWordsAreToldApartByTheirLengths) {
+    for (std::size_t count : {5u, 12u, 17u, 40u, 300u}) {
+        Fixture f;
+        for (std::size_t n = 0; n < count; ++n) ASSERT_EQ(f.blocks.add_block(std::string(n % 41, 'A')), 1);
+        for (std::size_t n = 0; n <= 41; ++n)
+            EXPECT_EQ(f.blocks.find_sub(std::string(n, 'A')), n < std::min<std::size_t>(count, 41) ? n + 2 : 0)
+                << n << " of " << count;
     }
 }
 

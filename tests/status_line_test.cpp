@@ -172,6 +172,106 @@ TEST_F(StatusLineTest, SkippedTypesAreListedOnceInFirstOrder) {
     EXPECT_EQ(console.err_text(), err_before);
 }
 
+// The status line as a plain string that drops its first characters when
+// the line is full.
+struct PlainStatusLine {
+    std::string line, last, bytes;
+    bool repeat_shown = false;
+
+    void message(std::string_view text) {
+        if (!text.empty() && text.front() == '\n') {
+            bytes += '\n';
+            line.clear();
+            last.clear();
+            text.remove_prefix(1);
+        }
+        if (text.empty()) {
+            last.clear();
+            return;
+        }
+        bool repeat = false;
+        std::size_t n = text.size() + 1;
+        if (text == last) {
+            if (repeat_shown) return;
+            repeat = true;
+            n = 1;
+        }
+        repeat_shown = repeat;
+        if (n > static_cast<std::size_t>(StatusLine::kWidth)) return;
+        const bool full = line.size() + n > static_cast<std::size_t>(StatusLine::kWidth);
+        std::string update;
+        if (full) {
+            update.assign(line.size(), '\b');
+            line.erase(0, std::min(n, line.size()));
+        }
+        const std::string piece = repeat ? "s" : (line.empty() ? "" : ",") + std::string(text);
+        if (!repeat) last = text;
+        line += piece;
+        bytes += full ? update + line : piece;
+    }
+};
+
+// Thousands of updates of every kind, the line full in most of them: the
+// same bytes and the same line as the plain one.
+TEST(StatusLinePlain, LongRunsGiveWhatAPlainLineGives) {
+    std::mt19937 random(7373);
+    const std::vector<std::string> texts = {"Line",
+                                            "Plane",
+                                            "Circle",
+                                            "Polyline",
+                                            "sequence",
+                                            "curve",
+                                            "P",
+                                            "\nWriting blocks to ",
+                                            "\n",
+                                            "",
+                                            std::string(70, 'x'),
+                                            std::string(78, 'y'),
+                                            std::string(79, 'z'),
+                                            std::string(200, 'w')};
+    for (int run = 0; run < 4; ++run) {
+        MemoryConsole console;
+        AllocBudget budget;
+        StatusLine status(console, budget);
+        PlainStatusLine plain;
+        for (int i = 0; i < 20000; ++i) {
+            // Mostly short names, in runs; the long and line-feed texts seldom.
+            const std::size_t pick = random() % 8 == 0 ? random() % texts.size() : random() % 7;
+            const int times = 1 + static_cast<int>(random() % 3);
+            for (int t = 0; t < times; ++t) {
+                status.message(texts[pick]);
+                plain.message(texts[pick]);
+            }
+            ASSERT_EQ(status.status_text(), plain.line) << "after " << i;
+        }
+        EXPECT_EQ(console.err_text(), plain.bytes);
+    }
+}
+
+// Names of every length about those a line can show and the longest an
+// entity's name can be: the text is the same whether formed on the stack or not.
+TEST_F(StatusLineTest, SkippingNamesOfEveryLengthShowsWhatAMessageOfTheSameTextShows) {
+    for (std::size_t length : {1u, 68u, 69u, 70u, 71u, 99u, 100u, 101u, 150u, 300u}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'N');
+        MemoryConsole skipped_console, message_console;
+        AllocBudget skipped_budget, message_budget;
+        StatusLine skipped_line(skipped_console, skipped_budget), message_line(message_console, message_budget);
+        for (int i = 0; i < 3; ++i) {
+            skipped_line.message("Line");
+            skipped_line.skipping(name);
+            message_line.message("Line");
+            message_line.message("skipping " + name);
+        }
+        EXPECT_EQ(skipped_console.err_text(), message_console.err_text());
+        EXPECT_EQ(skipped_line.skipped(), std::vector<std::string>{name});
+    }
+    // A name short enough is shown; "skipping " and 70 characters are a line too long.
+    status.skipping(std::string(69, 'N'));
+    status.skipping(std::string(70, 'M'));
+    EXPECT_EQ(console.err_text(), "skipping " + std::string(69, 'N'));
+}
+
 TEST_F(StatusLineTest, ReportWithoutSkippedTypesStillHasItsHeading) {
     status.report_skipped();
     EXPECT_EQ(console.out_text(), "\n\nEntity types skipped: \n\n\n");
