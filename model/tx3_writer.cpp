@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -11,29 +12,6 @@
 namespace tarnex {
 
 namespace {
-
-// Appends one printf-formatted line, its "\n" written as CR LF.
-template <typename... Args>
-void put(TextBuffer& out, const char* format, Args... args) {
-    char line[512];
-    int n = std::snprintf(line, sizeof line, format, args...);
-    if (n < 0) return;
-    std::string_view text;
-    std::string big;
-    if (static_cast<std::size_t>(n) < sizeof line) {
-        text = std::string_view(line, static_cast<std::size_t>(n));
-    } else {
-        // Very large reals print long: format again with room for them.
-        big.resize(static_cast<std::size_t>(n) + 1);
-        std::snprintf(big.data(), big.size(), format, args...);
-        big.resize(static_cast<std::size_t>(n));
-        text = big;
-    }
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-}
 
 // " %3d %3d": the colour and layer that end most entry lines.
 [[gnu::noinline]] char* put_colour_layer(char* e, int16_t colour, int16_t layer) {
@@ -213,12 +191,19 @@ void write_subfiles(int16_t block_count, const RunSettings& settings, TextBuffer
     const int continuation_files = block_count / kPartsPerFile;
     const char* base = settings.file_out_name.c_str();
     // The names as C strings, up to a NUL they may hold; a line feed in a
-    // name is written as CR LF, as every line feed of the part is.
-    const auto put_name = [&out](const char* name) {
+    // name is written as CR LF, as every line feed of the part is. A
+    // continuation file's name is the main one with its number after it.
+    const auto put_name = [&out](const char* name, int number = 0) {
         out += ' ';
         for (const char* c = name; *c != '\0'; ++c) {
             if (*c == '\n') out += '\r';
             out += *c;
+        }
+        if (number > 0) {
+            char digits[12];
+            const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
+            (void)ec;  // an int always fits
+            out.append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
         }
         out += ".DT3\r\n";
     };
@@ -226,7 +211,7 @@ void write_subfiles(int16_t block_count, const RunSettings& settings, TextBuffer
     put_header(out, "**** SUBFIL", static_cast<int16_t>(continuation_files + (symbols ? 2 : 1)));
     if (symbols) put_name(settings.symbol_file.c_str());
     put_name(base);
-    for (int i = 1; i <= continuation_files; ++i) put(out, " %s%d.DT3\n", base, i);
+    for (int i = 1; i <= continuation_files; ++i) put_name(base, i);
 }
 
 // The matrix row of a reference, " %10.5lf" of each entry, formed in place;

@@ -475,6 +475,20 @@ TEST(Tx3Writer, SubfilNamesWithALineFeed) {
         << out.view();
 }
 
+// The continuation files' names, numbered from 1 on, as "%s%d" forms them.
+TEST(Tx3Writer, SubfilNamesOfManyContinuationFiles) {
+    WriterFixture f({0.0, "", "OUT"});
+    TextBuffer out;
+    write_part(f.m, 96 * 12 + 5, f.settings, f.status, out);
+    std::string expected = "**** SUBFIL    13\r\n OUT.DT3\r\n";
+    char line[32];
+    for (int i = 1; i <= 12; ++i) {
+        std::snprintf(line, sizeof line, " %s%d.DT3\r\n", "OUT", i);
+        expected += line;
+    }
+    EXPECT_NE(out.view().find(expected), std::string::npos) << out.view();
+}
+
 TEST(Tx3Writer, VeryWideValuesAreWrittenWhole) {
     WriterFixture f({0.0, "", "OUT"});
     fill(f.m.subs, {sub_rec{.sub_num = 2,
