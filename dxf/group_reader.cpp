@@ -665,7 +665,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
     // sends it the general way below, as any byte that tells nothing. A blank
     // at either end is stripped first.
     uint8_t holds = kHolds[static_cast<unsigned char>(line.data()[0])];
-    if (holds == kUndecided || line.data()[line.size() - 1] == ' ') {
+    if (holds == kUndecided || (!line.empty() && line.back() == ' ')) {
         line = strip(line);
         holds = classify(line);
     }
