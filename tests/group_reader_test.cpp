@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <span>
 #include <string>
@@ -716,6 +718,107 @@ TEST(GroupReaderLines, EveryGroupAsAPlainReadingGivesIt) {
                 EXPECT_EQ(std::bit_cast<uint64_t>(g.real_value()), std::bit_cast<uint64_t>(e.real_value))
                     << "group " << i << " of " << testing::PrintToString(raw);
             }
+        }
+    }
+}
+
+// Reads mixed with skims, passes, positioning and push-back move the reader
+// in every way; after each step the reader gives what one that moved only by
+// reading group by group gives (made anew at every positioning). Drawings
+// long enough to span many 64-byte blocks, with LF and CR LF line ends.
+TEST(GroupReaderLines, GroupsAfterEveryWayOfMovingReadAsAfterReadingOneByOne) {
+    std::mt19937 rng(7606);
+    const char* const codes[] = {"  0", "  8", " 10", " 20", " 62", "  2", "1071", "0"};
+    const char* const values[] = {"LINE", "1.5", "-3", "0", "WALLS", "", "123456.789012", "ENDSEC", "x y ", "-.25"};
+    static constexpr std::string_view kLineOrEnd[] = {"LINE", "ENDSEC"};
+    struct Outcome {
+        int16_t got = 0;
+        int16_t code = 0;
+        std::string text;
+        bool operator==(const Outcome&) const = default;
+    };
+    for (int file = 0; file < 400 && !HasFailure(); ++file) {
+        const std::string eol = file % 2 == 1 ? "\r\n" : "\n";
+        std::string raw;
+        auto add = [&raw, &eol](std::string_view code, std::string_view value) {
+            raw.append(code).append(eol).append(value).append(eol);
+        };
+        for (const char* name : {"HEADER", "TABLES", "ENTITIES"}) {
+            add("  0", "SECTION");
+            add("  2", name);
+            if (std::string_view(name) == "TABLES") {
+                add("  0", "TABLE");
+                add("  2", "LAYER");
+            }
+            const int groups = 5 + static_cast<int>(rng() % 120);
+            for (int g = 0; g < groups; ++g) {
+                std::string value = values[rng() % std::size(values)];
+                if (rng() % 12 == 0) value = std::string(rng() % 45, "ab 5."[rng() % 5]);
+                add(codes[rng() % std::size(codes)], value);
+            }
+            add("  0", "ENDSEC");
+        }
+        add("  0", "EOF");
+        // Now and then a lone CR byte, which the usual read leaves to the slow one.
+        if (rng() % 6 == 0) raw.insert(rng() % raw.size(), 1, '\r');
+
+        GroupReader reader(raw);
+        auto plain = std::make_unique<GroupReader>(raw);
+        dxf_group g, p;
+        bool may_push_back = false;  // right after a group delivered by read_group, in both
+        bool pushed_back = false;    // a group handed back is read again before any other move
+        std::string trail;
+        for (int step = 0; step < 400 && !HasFailure(); ++step) {
+            const unsigned way = pushed_back ? 0 : static_cast<unsigned>(rng() % 20);
+            pushed_back = false;
+            trail += std::to_string(way) + " ";
+            Outcome got, want;
+            if (way < 12) {
+                got.got = reader.read_group(g);
+                want.got = plain->read_group(p);
+                if (got.got == 1) got = {1, g.code, g.text};
+                if (want.got == 1) want = {1, p.code, p.text};
+                may_push_back = got.got == 1 && want.got == 1;
+            } else if (way < 14) {
+                if (!may_push_back) continue;
+                reader.push_back();
+                plain->push_back();
+                may_push_back = false;
+                pushed_back = true;
+            } else if (way < 16) {
+                const int16_t wanted = std::array<int16_t, 3>{0, 2, 8}[rng() % 3];
+                const bool with_texts = wanted == 0 && rng() % 2 == 0;
+                std::string_view text;
+                got.got = with_texts ? reader.skim_until(wanted, text, kLineOrEnd) : reader.skim_until(wanted, text);
+                if (got.got == 1) got = {1, wanted, std::string(text)};
+                // The same by reading: the group of the code wanted, of one of the texts given any.
+                while ((want.got = plain->read_group(p)) == 1) {
+                    if (p.code != wanted) continue;
+                    if (!with_texts ||
+                        std::find(std::begin(kLineOrEnd), std::end(kLineOrEnd), p.text_view()) != std::end(kLineOrEnd))
+                        break;
+                }
+                if (want.got == 1) want = {1, p.code, p.text};
+                may_push_back = false;
+            } else if (way < 18) {
+                const int16_t wanted = rng() % 2 == 0 ? 0 : 10;
+                reader.pass_before(wanted);
+                // The same by reading: up to that group, handed back; or up to the end of the pass.
+                while ((want.got = plain->read_group(p)) == 1 && p.code != wanted) {}
+                if (want.got == 1) plain->push_back();
+                want.got = 0;
+                may_push_back = false;
+            } else {
+                const bool table = way == 19;
+                const char* const names[] = {"HEADER", "ENTITIES", "TABLES", "LAYER", "NONE"};
+                const std::string_view name = names[rng() % std::size(names)];
+                got.got = table ? reader.position_table(name) : reader.position_file(name);
+                plain = std::make_unique<GroupReader>(raw);
+                want.got = table ? plain->position_table(name) : plain->position_file(name);
+                may_push_back = false;
+            }
+            ASSERT_EQ(got, want) << trail << "step " << step << " (way " << way << ") of "
+                                 << testing::PrintToString(raw);
         }
     }
 }
