@@ -140,6 +140,22 @@ inline uint64_t byte_mask_64(const char* p, char c) {
     return mask;
 }
 
+// Bit k set where p[k] equals `c`, k from 0 to 31.
+inline uint64_t byte_mask_32(const char* p, char c) {
+#if defined(__SSE2__)
+    const __m128i pattern = _mm_set1_epi8(c);
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const auto low_bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, pattern)));
+    const auto high_bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, pattern)));
+    return low_bits | uint64_t{high_bits} << 16;
+#else
+    uint64_t mask = 0;
+    for (int k = 0; k < 32; ++k) mask |= uint64_t{p[k] == c} << k;
+    return mask;
+#endif
+}
+
 // Kinds of the codes 0 to 255; every larger or negative code is an integer's.
 constexpr std::array<ValueKind, 256> kKinds = [] {
     std::array<ValueKind, 256> t{};
@@ -586,18 +602,25 @@ template <bool kHasCr>
     // there too. Also the way to a pushed-back group.
     if (pos >= usual_limit_) return read_group_aside(group);
     const char* p = base_ + pos;
-    std::size_t offset = pos - usual_masks_at_;
-    if (offset > 32) [[unlikely]] {
-        // New masks from here: the bytes up to 63 past a start before
-        // usual_limit_ lie in the input or its slack, and the bits used of
-        // them, 32 from a start, only in the input.
-        static_assert(InputData::kSlack >= 64 - kShortGroup);
-        usual_masks_at_ = pos;
-        usual_line_feeds_ = byte_mask_64(p, '\n');
-        if constexpr (kHasCr) usual_crs_ = byte_mask_64(p, '\r');
-        offset = 0;
+    // An input of LF lines takes the line feeds from the masks of an earlier
+    // start. The longer groups of CR LF lines would take new masks nearly
+    // every other group, which timed no faster than their own 32 bytes.
+    uint32_t line_feeds;
+    if constexpr (kHasCr) {
+        line_feeds = static_cast<uint32_t>(byte_mask_32(p, '\n'));
+    } else {
+        std::size_t offset = pos - usual_masks_at_;
+        if (offset > 32) [[unlikely]] {
+            // New masks from here: the bytes up to 63 past a start before
+            // usual_limit_ lie in the input or its slack, and the bits used of
+            // them, 32 from a start, only in the input.
+            static_assert(InputData::kSlack >= 64 - kShortGroup);
+            usual_masks_at_ = pos;
+            usual_line_feeds_ = byte_mask_64(p, '\n');
+            offset = 0;
+        }
+        line_feeds = static_cast<uint32_t>(usual_line_feeds_ >> offset);
     }
-    const auto line_feeds = static_cast<uint32_t>(usual_line_feeds_ >> offset);
     const uint32_t second = line_feeds & (line_feeds - 1);
     if (second == 0) return read_group_slowly(group);
     // Bit numbers of 32-bit masks: the mask tells that no widening is due.
@@ -610,7 +633,7 @@ template <bool kHasCr>
         // before the second line feed of an empty value line is the first
         // line feed.)
         const uint32_t group_bits = second ^ (second - 1);  // up to the second line feed
-        const auto crs = static_cast<uint32_t>(usual_crs_ >> offset) & group_bits;
+        const auto crs = static_cast<uint32_t>(byte_mask_32(p, '\r')) & group_bits;
         const uint32_t before_ends = (line_feeds & group_bits) >> 1;
         // The usual CR LF lines; any other group (a line without its CR
         // byte too) is read the long way.

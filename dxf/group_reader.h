@@ -315,15 +315,14 @@ private:
     // usual_stop_, or 0 while a group is pushed back: the usual read takes
     // only positions before it, and re_use_last_ == 1 only while it is 0.
     std::size_t usual_limit_ = 0;
-    // The masks of the line feeds and CR bytes of the 64 bytes at
-    // usual_masks_at_, for the usual read: a group starting up to 32 bytes
-    // past there takes its line feeds by a shift, without a load of its own
-    // bytes on the way from the previous group's end. The bytes never change,
-    // so the masks hold wherever pos_ moves; a start outside that range
-    // takes new ones. No start is in range before the first masks.
+    // The mask of the line feeds of the 64 bytes at usual_masks_at_, for the
+    // usual read of LF lines: a group starting up to 32 bytes past there
+    // takes its line feeds by a shift, without a load of its own bytes on the
+    // way from the previous group's end. The bytes never change, so the mask
+    // holds wherever pos_ moves; a start outside that range takes a new one.
+    // No start is in range before the first mask.
     std::size_t usual_masks_at_ = ~std::size_t{0} - 64;
     uint64_t usual_line_feeds_ = 0;
-    uint64_t usual_crs_ = 0;
     // Lines without their CR bytes: code line, value line; readable in words.
     char scratch_[2][kMaxLine + kPadding] = {};
     int16_t re_use_last_ = 0;
