@@ -53,14 +53,18 @@ bool read_entity(Conversion& cx, dxf_group& g, OnGroup on_group) {
     }
 }
 
-// A converter's body, `convert(g, ended)`, run on a record of its own: the
-// code-0 group that ends the entity (`ended` set) is handed back to the reader
-// for the entity loop to read again.
-template <typename Convert>
-int16_t on_own_record(Conversion& cx, Convert convert) {
+// A converter's body: reads one entity into `g`, setting `ended` when it read
+// the code-0 group that ends it; the converter's result.
+using ConverterBody = int16_t (*)(Conversion& cx, dxf_group& g, bool& ended, double x_offset, double y_offset,
+                                  double z_offset);
+
+// The body run on a record of its own: the code-0 group that ends the entity
+// is handed back to the reader for the entity loop to read again.
+template <ConverterBody kBody>
+int16_t on_own_record(Conversion& cx, double x_offset, double y_offset, double z_offset) {
     dxf_group g;
     bool ended = false;
-    const int16_t result = convert(g, ended);
+    const int16_t result = kBody(cx, g, ended, x_offset, y_offset, z_offset);
     if (ended) cx.reader.push_back();
     return result;
 }
@@ -69,12 +73,12 @@ int16_t on_own_record(Conversion& cx, Convert convert) {
 // code-0 group that ends the entity, read once: true when it does, false when
 // the input ended first. The record starts with the numbers of a new one, as
 // a text that holds no number leaves the numbers it held.
-template <typename Convert>
-bool on_loop_record(dxf_group& g, Convert convert) {
+template <ConverterBody kBody>
+bool on_loop_record(Conversion& cx, dxf_group& g, double x_offset, double y_offset, double z_offset) {
     g.set_int_value(0);
     g.set_real_value(0.0);
     bool ended = false;
-    convert(g, ended);
+    kBody(cx, g, ended, x_offset, y_offset, z_offset);
     return ended;
 }
 

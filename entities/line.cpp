@@ -31,14 +31,11 @@ int16_t convert_line(Conversion& cx, dxf_group& g, bool& ended, double x_offset,
 }  // namespace
 
 int16_t dxf_line(Conversion& cx, double x_offset, double y_offset, double z_offset) {
-    return on_own_record(
-        cx, [&](dxf_group& g, bool& ended) { return convert_line(cx, g, ended, x_offset, y_offset, z_offset); });
+    return on_own_record<convert_line>(cx, x_offset, y_offset, z_offset);
 }
 
 bool dxf_line_in_place(Conversion& cx, dxf_group& g, double x_offset, double y_offset, double z_offset) {
-    return on_loop_record(g, [&](dxf_group& record, bool& ended) {
-        return convert_line(cx, record, ended, x_offset, y_offset, z_offset);
-    });
+    return on_loop_record<convert_line>(cx, g, x_offset, y_offset, z_offset);
 }
 
 }  // namespace tarnex

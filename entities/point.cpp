@@ -25,14 +25,11 @@ int16_t convert_point(Conversion& cx, dxf_group& g, bool& ended, double x_offset
 }  // namespace
 
 int16_t dxf_point(Conversion& cx, double x_offset, double y_offset, double z_offset) {
-    return on_own_record(
-        cx, [&](dxf_group& g, bool& ended) { return convert_point(cx, g, ended, x_offset, y_offset, z_offset); });
+    return on_own_record<convert_point>(cx, x_offset, y_offset, z_offset);
 }
 
 bool dxf_point_in_place(Conversion& cx, dxf_group& g, double x_offset, double y_offset, double z_offset) {
-    return on_loop_record(g, [&](dxf_group& record, bool& ended) {
-        return convert_point(cx, record, ended, x_offset, y_offset, z_offset);
-    });
+    return on_loop_record<convert_point>(cx, g, x_offset, y_offset, z_offset);
 }
 
 }  // namespace tarnex
