@@ -33,7 +33,9 @@ int16_t dxf_text(Conversion& cx, double x_offset, double y_offset, double z_offs
 
 // The same converters on the entity loop's record: the code-0 group that
 // ends the entity stays there, read once, instead of being handed back. True
-// when the record holds it, false when the input ended first.
+// when the record holds it, false when the input ended first. The entity loop
+// takes these for the four types; the forms above stay the table's converters,
+// which the entity loop's test runs as its plain reference.
 bool dxf_line_in_place(Conversion& cx, dxf_group& g, double x_offset, double y_offset, double z_offset);
 bool dxf_point_in_place(Conversion& cx, dxf_group& g, double x_offset, double y_offset, double z_offset);
 bool dxf_plane_in_place(Conversion& cx, dxf_group& g, double x_offset, double y_offset, double z_offset);
