@@ -13,13 +13,9 @@ namespace tarnex {
 
 namespace {
 
-// " %3d %3d": the colour and layer that end most entry lines.
-[[gnu::noinline]] char* put_colour_layer(char* e, int16_t colour, int16_t layer) {
-    if (colour >= 0 && colour < 1000 && layer >= 0 && layer < 1000) {
-        std::memcpy(e, kSpaceAndThreeWide.data() + 4 * colour, 4);
-        std::memcpy(e + 4, kSpaceAndThreeWide.data() + 4 * layer, 4);
-        return e + 8;
-    }
+// " %3d %3d" of a colour or layer outside 0 to 999, which the table of
+// ColourLayer below does not hold.
+[[gnu::noinline]] char* put_wide_colour_layer(char* e, int16_t colour, int16_t layer) {
     *e++ = ' ';
     e = put_int16(e, colour, 3);
     *e++ = ' ';
@@ -36,7 +32,7 @@ public:
         const uint32_t pair = static_cast<uint16_t>(colour) | uint32_t{static_cast<uint16_t>(layer)} << 16;
         if (pair != pair_) {
             if (static_cast<uint16_t>(colour) >= 1000 || static_cast<uint16_t>(layer) >= 1000)
-                return put_colour_layer(e, colour, layer);
+                return put_wide_colour_layer(e, colour, layer);
             pair_ = pair;
             std::memcpy(field_, kSpaceAndThreeWide.data() + 4 * colour, 4);
             std::memcpy(field_ + 4, kSpaceAndThreeWide.data() + 4 * layer, 4);
