@@ -15,35 +15,28 @@ bench="$PWD/$build/bench"
 for tool in "$before" "$after" "$bench/gen_dxf" "$bench/gen_survey" "$bench/floor"; do
   [ -x "$tool" ] || { echo "not found: $tool (build first: cmake -S . -B $build && cmake --build $build -j)" >&2; exit 1; }
 done
+. "$PWD/bench/common.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# Microseconds of one run, standard output thrown away, standard error to a file.
-time_once() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>"$work/stderr.txt"
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000))
-}
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# One run, standard output thrown away, standard error to a file.
+quiet() { "$@" >/dev/null 2>"$work/stderr.txt"; }
 
 for gen in gen_dxf gen_survey; do
   "$bench/$gen" --size "$size" big.dxf >/dev/null 2>&1
   "$after" big.dxf >/dev/null 2>"$work/stderr.txt"
   err_bytes=$(stat -c %s "$work/stderr.txt")
-  outputs=()
-  for f in *.TX3; do outputs+=("floor-$f" "$(stat -c %s "$f")"); done
+  floor_outputs
   cat big.dxf >/dev/null
   tf=() tb=() ta=()
   for _ in $(seq "$rounds"); do
-    tf+=("$(time_once "$bench/floor" big.dxf "$err_bytes" "${outputs[@]}")")
-    tb+=("$(time_once "$before" big.dxf)")
-    ta+=("$(time_once "$after" big.dxf)")
+    tf+=("$(time_once quiet "$bench/floor" big.dxf "$err_bytes" "${outputs[@]}")")
+    tb+=("$(time_once quiet "$before" big.dxf)")
+    ta+=("$(time_once quiet "$after" big.dxf)")
   done
   awk -v f="$(median "${tf[@]}")" -v b="$(median "${tb[@]}")" -v a="$(median "${ta[@]}")" -v gen="$gen" -v n="$rounds" \
     'BEGIN { printf "%s, medians of %d rounds: floor %.3f s, before %.3f s (%.2fx floor), after %.3f s (%.2fx floor), after : before %.2f\n",
-             gen, n, f / 1e6, b / 1e6, b / f, a / 1e6, a / f, a / b }'
+             gen, n, f, b, b / f, a, a / f, a / b }'
   rm -f ./*.TX3 floor-* big.dxf
 done

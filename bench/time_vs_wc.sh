@@ -23,21 +23,10 @@ bench="$PWD/$build/bench"
 for tool in "$tarnex" "$bench/gen_dxf" "$bench/gen_survey" "$bench/floor"; do
   [ -x "$tool" ] || { echo "build first: cmake -S . -B $build && cmake --build $build -j" >&2; exit 1; }
 done
+. "$PWD/bench/common.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-
-now() { date +%s%N; }
-# Wall-clock seconds of one run of a command, its output thrown away.
-time_once() {
-  local start end
-  start=$(now)
-  "$@"
-  end=$(now)
-  awk -v ns="$((end - start))" 'BEGIN { printf "%.4f", ns / 1e9 }'
-}
-median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 tx_file() { "$tarnex" "$1" >/dev/null 2>"$work/stderr.txt"; }
 tx_null() { "$tarnex" "$1" >/dev/null 2>/dev/null; }
@@ -51,8 +40,7 @@ for gen in gen_dxf gen_survey; do
   # The sizes a conversion writes, for the floor.
   "$tarnex" big.dxf >/dev/null 2>"$work/stderr.txt"
   err_bytes=$(stat -c %s "$work/stderr.txt")
-  outputs=()
-  for f in *.TX3; do outputs+=("floor-$f" "$(stat -c %s "$f")"); done
+  floor_outputs
   out_bytes=$(cat ./*.TX3 | wc -c)
   cat big.dxf >/dev/null  # into the page cache, for every command alike
   declare -A t=()
@@ -65,7 +53,7 @@ for gen in gen_dxf gen_survey; do
     if command -v script >/dev/null; then t[pty]+=" $(time_once tx_pty big.dxf)"; fi
   done
   declare -A m=()
-  for k in "${!t[@]}"; do m[$k]=$(echo "${t[$k]}" | median); done
+  for k in "${!t[@]}"; do m[$k]=$(median "${t[$k]}"); done
   echo "$gen, $((bytes / 1048576)) MiB in, $((out_bytes / 1048576)) MiB of TX3 and $((err_bytes / 1024)) KiB of standard error out; medians of $rounds rounds:"
   echo "  floor ${m[floor]} s, cat ${m[cat]} s, wc -l ${m[wc]} s"
   echo "  conversion, standard error to a file: ${m[file]} s = $(ratio "${m[file]}" "${m[floor]}")x floor," \
@@ -89,8 +77,8 @@ for _ in $(seq 9); do
   tm+=" $(time_once repeat10 "$tarnex" -t 0.01 merge.dxf)"
   tp+=" $(time_once repeat10 "$tarnex" -t -1 merge.dxf)"
 done
-t_merge=$(echo "$tm" | median)
-t_plain=$(echo "$tp" | median)
+t_merge=$(median "$tm")
+t_plain=$(median "$tp")
 echo "merging worst case (10 runs, median of 9): -t 0.01 ${t_merge} s, -t -1 ${t_plain} s, ratio $(ratio "$t_merge" "$t_plain")"
 
 fit=""
@@ -98,7 +86,7 @@ for mb in 10 20 40 80; do
   "$bench/gen_dxf" --size "$mb" s.dxf >/dev/null 2>&1
   ts=""
   for _ in 1 2 3 4 5; do ts+=" $(time_once tx_file s.dxf)"; done
-  t1=$(echo "$ts" | median)
+  t1=$(median "$ts")
   n=$(grep -c -x '  0' s.dxf || true)
   fit="$fit $n $t1"
   echo "  $mb MB: $n entities and other code-0 groups, $t1 s"
