@@ -301,6 +301,16 @@ public:
         return true;
     }
 
+    // The first characters, by their low six bits, of the texts that may be
+    // stops, and the blank, CR and LF, which strip or the line's end may take
+    // away: every character without texts, when each group is a stop. A text
+    // of fewer than 64 characters without CR bytes but one before its line
+    // feed, whose first character is none of them, is passed over.
+    uint64_t firsts_to_look_at() const {
+        constexpr uint64_t kTakenAway = uint64_t{1} << ' ' | uint64_t{1} << '\r' | uint64_t{1} << '\n';
+        return texts_.empty() ? ~uint64_t{0} : firsts_ | kTakenAway;
+    }
+
 private:
     static uint64_t length_bit(std::size_t n) { return uint64_t{1} << std::min<std::size_t>(n, 63); }
     static uint64_t first_bit(std::string_view t) { return t.empty() ? ~uint64_t{0} : uint64_t{1} << (t[0] & 63); }
@@ -1071,9 +1081,36 @@ constexpr NibbleTables kAsAfter = nibble_tables({{kBlankThenBlank | kLineFeedThe
 
 }  // namespace
 
-// A window's loads reach the 64th byte after its first, which may be the
+// A block's loads reach the 64th byte after its first, which may be the
 // input's last: up to 63 bytes past the input.
 static_assert(InputData::kSlack >= 64);
+
+namespace {
+
+// The two line feeds of the group at `group` from the masks `lf` and `cr` of
+// the 64 bytes at `origin` (at or before the group): false when they do not
+// hold both. `clean`: its value line's only CR byte stands before its line feed.
+template <bool kHasCr>
+[[gnu::target("avx2,bmi,bmi2,popcnt")]] inline bool line_feeds_in(uint64_t lf, uint64_t cr, const char* origin,
+                                                                  const char* group, const char*& code_end,
+                                                                  const char*& value_end, bool& clean) {
+    const auto start = static_cast<std::size_t>(group - origin);
+    if (start >= 64) return false;
+    const uint64_t from = lf >> start;
+    const uint64_t after_code = from & (from - 1);
+    if (after_code == 0) return false;
+    const auto code_at = start + static_cast<unsigned>(std::countr_zero(from));
+    const auto value_at = start + static_cast<unsigned>(std::countr_zero(after_code));
+    code_end = origin + code_at;
+    value_end = origin + value_at;
+    if constexpr (kHasCr) {
+        const auto value_length = static_cast<unsigned>(value_at - code_at - 1);
+        clean = value_length != 0 && _bzhi_u64(cr >> (code_at + 1), value_length) == uint64_t{1} << (value_length - 1);
+    }
+    return true;
+}
+
+}  // namespace
 
 template <bool kHasCr>
 [[gnu::target("avx2,bmi,bmi2,pclmul,popcnt")]] std::size_t GroupReader::pass_over_wide(
@@ -1083,32 +1120,69 @@ template <bool kHasCr>
     const __m256i after_low = table_of(kAsAfter<kHasCr>.low), after_high = table_of(kAsAfter<kHasCr>.high);
     const __m256i line_feed = _mm256_set1_epi8('\n');
     const __m256i carriage_return = _mm256_set1_epi8('\r');
+    const __m256i digit_zero = _mm256_set1_epi8('0');
+    const __m256i code_line_end = kHasCr ? carriage_return : line_feed;
+    // The bit of a byte's low six bits in firsts_to_look_at(): the byte of
+    // the word by bits 3 to 5, the bit in it by bits 0 to 2.
+    const __m256i first_bytes =
+        _mm256_broadcastsi128_si256(_mm_cvtsi64_si128(static_cast<long long>(stops.firsts_to_look_at())));
+    const __m256i bit_of =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128));
+    const __m256i seven = _mm256_set1_epi8(7);
     const char* const base = base_;
     const char* const end = base + size_;
-    const char* at = base + pos;  // the next group's first byte
-    // A window of 64 bytes begins at a group, so the line feeds at or before
-    // a byte are even in number on its code line (up to its line feed) and
-    // odd on its value line. The groups that end in the window (and in the
-    // input) are passed over at once when each code line is blanks and a
-    // number of 1 to 7 characters that does not begin with 0: its code is
-    // neither 0 nor a line that ends the pass. Any other group is looked at
-    // as pass_over_groups looks at it; the first group that does not end in
-    // the window begins the next one. A misfit at the line feed before a
-    // group marks it as one at its first byte would: `first_misfit` tells
-    // that of the window's first byte, taken from the window before it.
-    const auto first = static_cast<unsigned char>(at[0]);
+    // The input from `pos` (a group's first byte) is taken in blocks of 64
+    // bytes one after the other, so that no block's loads wait for what the
+    // block before held. The line feeds from `pos` on are even in number
+    // before a code line and odd before a value line, so the evenness carried
+    // from block to block tells the two apart. Groups whose code line is
+    // blanks and a number of 1 to 7 characters that does not begin with 0
+    // are passed over at once: their code is neither 0 nor a line that ends
+    // the pass. Any other group is marked (a byte of its code line or the line
+    // feed before it whose next byte may not follow it, or a code line of 8
+    // characters or more, a CR byte before its line feed not counted) and
+    // looked at as pass_over_groups looks at it; it may begin in a block
+    // before and end in one after. The first group that does not end in the
+    // input is where the skim stops.
+    const char* group = base + pos;  // the first group that does not end before the block
+    const char* looked_to = group;   // the marks before it are of groups looked at already
+    uint64_t odd_before = 0;         // all ones when the line feeds before the block are odd in number
+    // The code-line bytes of the block before, and those that end a run of
+    // 2 and of 4 of them: the runs of 8 go on across the blocks.
+    uint64_t code_before = 0, run2_before = 0, run4_before = 0;
+    // A misfit at the line feed before a group marks it as one at its first
+    // byte would: that of the first group, whose line feed is not read.
+    const auto first = static_cast<unsigned char>(group[0]);
     uint64_t first_misfit = first != ' ' && static_cast<unsigned>(first - '1') > 8 ? 1 : 0;
-    while (at < end) {
-        const char* const window = at;
+    for (const char* block = group; block < end; block += 64) {
         uint64_t line_feeds = 0, misfits = 0;  // misfits: bytes whose next byte may not follow them
         uint64_t carriage_returns = 0;
+        // Bytes followed by "0" and then by the end of a code line (never the
+        // block's last: the byte two after it is not loaded), bytes that begin
+        // no stop's text, CR bytes without a line feed after them.
+        uint64_t zero_code_lines = 0, plain_firsts = 0, lone_carriage_returns = 0;
+        uint64_t code_line_ends = 0;  // bytes followed by a code line's end (its CR byte, or its line feed)
         for (int half = 0; half < 2; ++half) {
-            const char* const p = window + 32 * half;
+            const char* const p = block + 32 * half;
             const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
             const __m256i here = class_of(bytes, before_low, before_high);
-            const __m256i next =
-                class_of(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), after_low, after_high);
-            // The line feeds by a compare of their own: the next window waits for them alone.
+            const __m256i next = class_of(after, after_low, after_high);
+            const auto zero = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(after, digit_zero)));
+            const auto ends = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(after, code_line_end)));
+            const __m256i first_bits =
+                _mm256_and_si256(_mm256_shuffle_epi8(first_bytes, _mm256_and_si256(_mm256_srli_epi16(bytes, 3), seven)),
+                                 _mm256_shuffle_epi8(bit_of, _mm256_and_si256(bytes, seven)));
+            const auto plain =
+                static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first_bits, _mm256_setzero_si256())));
+            zero_code_lines |= uint64_t{zero} << (32 * half);
+            code_line_ends |= uint64_t{ends} << (32 * half);
+            plain_firsts |= uint64_t{plain} << (32 * half);
+            if constexpr (kHasCr) {
+                const auto lone = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(
+                    _mm256_cmpeq_epi8(after, line_feed), _mm256_cmpeq_epi8(bytes, carriage_return))));
+                lone_carriage_returns |= uint64_t{lone} << (32 * half);
+            }
             const auto lf = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, line_feed)));
             const auto misfit = static_cast<uint32_t>(
                 _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(here, next), _mm256_setzero_si256())));
@@ -1119,62 +1193,85 @@ template <bool kHasCr>
                 carriage_returns |= uint64_t{cr} << (32 * half);
             }
         }
-        if (const auto left = static_cast<std::size_t>(end - window); left < 64)
-            line_feeds &= (uint64_t{1} << left) - 1;
-        // The last line feed of a value line: the last line feed when they are
-        // even in number, else the one before it (without a branch: the
-        // number's evenness is no better than a guess).
-        const uint64_t top_line_feed = uint64_t{1} << 63 >> std::countl_zero(line_feeds | 1);
-        const uint64_t even_lines =
-            line_feeds & ~(top_line_feed & (uint64_t{0} - static_cast<uint64_t>(std::popcount(line_feeds) & 1)));
-        if (even_lines == 0) break;  // no group ends in the window: longer than it, or cut by the end
-        const auto last = static_cast<unsigned>(63 - std::countl_zero(even_lines));
-        // Bit k of `odd`: an odd number of line feeds at or before byte k.
-        const uint64_t odd = static_cast<uint64_t>(_mm_cvtsi128_si64(
-            _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(line_feeds)), _mm_set1_epi8(-1), 0)));
+        const uint64_t in_input =
+            _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(std::min<std::ptrdiff_t>(end - block, 64)));
+        line_feeds &= in_input;
+        // Bit k of `odd`: an odd number of line feeds from `pos` to byte k.
+        const uint64_t odd =
+            odd_before ^ static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_clmulepi64_si128(
+                             _mm_cvtsi64_si128(static_cast<long long>(line_feeds)), _mm_set1_epi8(-1), 0)));
+        // The evenness by the block's own count: the next block waits for it alone.
+        odd_before ^= uint64_t{0} - static_cast<uint64_t>(std::popcount(line_feeds) & 1);
         const uint64_t value_ends = line_feeds & ~odd;
-        // The misfits on the code lines of the groups that end in the window
-        // and at the line feeds before them, and code lines of 8 characters
-        // or more (a CR byte before their line feed not counted).
         const uint64_t code_lines = ~odd & ~line_feeds;
-        uint64_t long_lines = code_lines & code_lines >> 1;
-        long_lines &= long_lines >> 2;
-        long_lines &= long_lines >> 4;
-        if constexpr (kHasCr) long_lines &= code_lines >> 8;
-        uint64_t look = ((misfits & ~odd) | long_lines) & _bzhi_u64(~uint64_t{0}, last);
-        look |= first_misfit;
-        first_misfit = misfits >> last & 1;
-        while (look != 0) {
-            // The group of the first mark: after the last value line that ends before it.
-            const auto marked_at = static_cast<unsigned>(std::countr_zero(look));
-            const uint64_t ends_before = _bzhi_u64(value_ends, marked_at + 1);
-            const auto start = static_cast<unsigned>(64 - std::countl_zero(ends_before));
-            const uint64_t from = line_feeds >> start;
-            const unsigned code_end = start + static_cast<unsigned>(std::countr_zero(from));
-            const unsigned value_end = start + static_cast<unsigned>(std::countr_zero(from & (from - 1)));
-            const char* const group = window + start;
-            auto length = static_cast<std::size_t>(code_end - start);
-            if constexpr (kHasCr) {
-                if (length == 0) return static_cast<std::size_t>(group - base);
-                length -= group[length - 1] == '\r' ? 1 : 0;
-            }
-            int16_t code;
-            if (!skim_code(group, length, code)) return static_cast<std::size_t>(group - base);
-            if (code == 0) {
-                // With CR bytes: a value line whose only CR byte stands before its line feed is clean.
-                const unsigned value_length = value_end - code_end - 1;
+        // Bytes that end a run of 8 code-line bytes (9 with CR bytes, the one
+        // before the line feed being one of them).
+        const uint64_t run2 = code_lines & (code_lines << 1 | code_before >> 63);
+        const uint64_t run4 = run2 & (run2 << 2 | run2_before >> 62);
+        uint64_t long_lines = run4 & (run4 << 4 | run4_before >> 60);
+        if constexpr (kHasCr) long_lines &= code_lines << 8 | code_before >> 56;
+        code_before = code_lines;
+        run2_before = run2;
+        run4_before = run4;
+        // The code-0 groups that end in the block, whose code line is blanks
+        // and "0" and whose value line begins with none of the first
+        // characters of a stop, are passed over without a look: a misfit
+        // before the "0" is their only mark but for the misfits and long
+        // lines of any other spelling, which are looked at as they stand.
+        // With CR bytes, only in a block without a lone CR byte, so that their
+        // value lines hold none.
+        zero_code_lines &= code_line_ends >> 1;
+        uint64_t passed_zeros = zero_code_lines & plain_firsts >> (kHasCr ? 4 : 3) &
+                                _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(63 - std::countl_zero(value_ends | 1)));
+        if constexpr (kHasCr) passed_zeros = (lone_carriage_returns & in_input) == 0 ? passed_zeros : 0;
+        uint64_t look = ((misfits & ~odd & ~passed_zeros) | long_lines | first_misfit) & in_input;
+        first_misfit = 0;
+        if (looked_to > block) look &= looked_to - block < 64 ? ~uint64_t{0} << (looked_to - block) : 0;
+        // Few blocks hold a mark once the plain code-0 groups are passed over.
+        if (look != 0) [[unlikely]] {
+            do {
+                // The group of the first mark: after the last value line that ends
+                // before it, in this block or one before.
+                const auto marked_at = static_cast<unsigned>(std::countr_zero(look));
+                const uint64_t ends_before = _bzhi_u64(value_ends, marked_at + 1);
+                const char* const at =
+                    ends_before != 0 ? block + 64 - static_cast<unsigned>(std::countl_zero(ends_before)) : group;
+                // Its line feeds from the block's masks, else from 64 bytes of
+                // its own, else by a search to the end of the input.
+                const char* code_end = nullptr;
+                const char* value_end = nullptr;
                 bool clean = false;
-                if constexpr (kHasCr)
-                    clean = value_length != 0 && _bzhi_u64(carriage_returns >> (code_end + 1), value_length) ==
-                                                     uint64_t{1} << (value_length - 1);
-                if (!stops.passes<kHasCr>(window + code_end + 1, value_length, clean))
-                    return static_cast<std::size_t>(group - base);
-            }
-            look &= ~uint64_t{0} << value_end;  // a mark at its last line feed is the next group's
+                if (!line_feeds_in<kHasCr>(line_feeds, carriage_returns, block, at, code_end, value_end, clean)) {
+                    const uint64_t own_input =
+                        _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(std::min<std::ptrdiff_t>(end - at, 64)));
+                    if (!line_feeds_in<kHasCr>(byte_mask_64(at, '\n') & own_input, kHasCr ? byte_mask_64(at, '\r') : 0,
+                                               at, at, code_end, value_end, clean)) {
+                        code_end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+                        if (code_end == nullptr) return static_cast<std::size_t>(at - base);
+                        value_end = static_cast<const char*>(
+                            std::memchr(code_end + 1, '\n', static_cast<std::size_t>(end - code_end - 1)));
+                        if (value_end == nullptr) return static_cast<std::size_t>(at - base);
+                    }
+                }
+                auto length = static_cast<std::size_t>(code_end - at);
+                if constexpr (kHasCr) {
+                    if (length == 0) return static_cast<std::size_t>(at - base);
+                    length -= at[length - 1] == '\r' ? 1 : 0;
+                }
+                int16_t code;
+                if (!skim_code(at, length, code)) return static_cast<std::size_t>(at - base);
+                if (code == 0 &&
+                    !stops.passes<kHasCr>(code_end + 1, static_cast<std::size_t>(value_end - code_end - 1), clean))
+                    return static_cast<std::size_t>(at - base);
+                // The marks up to its end are its own; one at its last line feed is the next group's.
+                looked_to = value_end;
+                const auto done = static_cast<std::size_t>(value_end - block);
+                look = done < 64 ? look & ~uint64_t{0} << done : 0;
+            } while (look != 0);
         }
-        at = window + last + 1;
+        if (value_ends != 0) group = block + 64 - static_cast<unsigned>(std::countl_zero(value_ends));
     }
-    return static_cast<std::size_t>(at - base);
+    return static_cast<std::size_t>(group - base);
 }
 #endif
 

@@ -233,7 +233,7 @@ private:
     // The start of the first group from `pos` on that skim_until must look
     // at: one of code 0 or `wanted` (one of code `wanted` only when its text
     // is one of `texts` or a section or table keyword, given `texts`), one
-    // longer than 64 bytes, one whose code line is not a number of 1 to 7
+    // longer than 64 bytes (the plain way only), one whose code line is not a number of 1 to 7
     // bytes (a CR byte before its line feed not counted) or holds another CR
     // byte, or one that does not end in the input with its value line. For
     // an input without NUL bytes, while no name group is due.
@@ -241,9 +241,10 @@ private:
     // pass_over for an input with or without CR bytes, and for code 0 or another.
     template <bool kHasCr, bool kWantedZero>
     std::size_t pass_over_groups(std::size_t pos, int16_t wanted, std::span<const std::string_view> texts);
-    // pass_over for code 0 with the code lines of a whole 64-byte window told
+    // pass_over for code 0 with the code lines of a whole 64-byte block told
     // apart at once, on x86-64 processors with AVX2, BMI2 and the carry-less
-    // multiply; the same stopping points as pass_over_groups.
+    // multiply; the same stopping points as pass_over_groups, but that it
+    // passes over the groups longer than 64 bytes as any other.
     template <bool kHasCr>
     std::size_t pass_over_wide(std::size_t pos, std::span<const std::string_view> texts);
     int16_t position(int keyword, std::string_view name);

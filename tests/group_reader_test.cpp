@@ -1210,14 +1210,17 @@ TEST(GroupReaderPositioning, BlockSkimOfLongDrawingsFindsWhatReadingEveryGroupFi
 // Where a code-0 skim stops, the wide way and the plain way: before a group
 // of code 0 (unless its text is passed over), before a code line that is
 // empty, too long, not a number or holds a CR byte other than one before its
-// line feed, before a group longer than 64 bytes or cut by the end.
+// line feed, before a group cut by the end; the plain way also before a group
+// longer than 64 bytes, which the wide way passes over like any other.
 TEST(GroupReaderSkim, StopsBeforeTheGroupsTheReaderMustSee) {
     static constexpr std::string_view kBlockOrEnd[] = {"BLOCK", "ENDSEC"};
     const std::string long_value(59, 'v');  // " 10\n" and its line: a group of 64 bytes
+    static constexpr std::size_t kAsPlain = std::string::npos;
     struct Case {
         std::string text;
         bool block_texts;  // passing over code-0 groups outside BLOCK, ENDSEC and the keywords
         std::size_t stop;
+        std::size_t wide_stop = kAsPlain;  // where the wide way stops, when not where the plain way does
     };
     const Case cases[] = {
         {"  8\n0\n  0\nLINE\n", false, 6},
@@ -1242,8 +1245,13 @@ TEST(GroupReaderSkim, StopsBeforeTheGroupsTheReaderMustSee) {
         {"1234567\r\nA\r\n  0\r\n", false, 12},
         {"12345678\r\nA\r\n  0\r\n", false, 0},
         {" 10\n" + long_value + "\n  0\nX\n", false, 64},
-        {" 10\n" + long_value + "v\n  0\nX\n", false, 0},
-        {"  8\nA\n 10\n" + long_value + "v\n", false, 6},
+        {" 10\n" + long_value + "v\n  0\nX\n", false, 0, 65},
+        {"  8\nA\n 10\n" + long_value + "v\n", false, 6, 71},
+        {"  8\nA\n 10\n" + long_value + long_value + "\n  0\n", false, 6, 129},
+        {"  8\nA\n 10\n" + long_value + long_value, false, 6},  // cut by the end
+        {"  8\nA\n  0\nV" + long_value + "\n  0\nBLOCK\n", true, 6, 71},
+        {"  8\nA\n  0\nB" + long_value + "\n  0\nBLOCK\n", true, 6, 71},
+        {"  8\nA\n  0\n" + std::string(100, 'V') + "\n  0\nBLOCK\n", true, 6},  // longer than a text holds
         {" 10\n1.0", false, 0},
         {" 10\n1.0\n 20", false, 8},
         {"  8\nA\n\x1a  0\nX\n", false, 6},
@@ -1261,8 +1269,40 @@ TEST(GroupReaderSkim, StopsBeforeTheGroupsTheReaderMustSee) {
         const std::span<const std::string_view> texts =
             c.block_texts ? std::span<const std::string_view>(kBlockOrEnd) : std::span<const std::string_view>();
         EXPECT_EQ(SkimProbe::stop(plain, 0, texts), c.stop);
-        EXPECT_EQ(SkimProbe::stop(wide, 0, texts), c.stop) << (wide.wide_skim() ? "wide" : "plain");
+        EXPECT_EQ(SkimProbe::stop(wide, 0, texts), wide.wide_skim() && c.wide_stop != kAsPlain ? c.wide_stop : c.stop)
+            << (wide.wide_skim() ? "wide" : "plain");
     }
+}
+
+// Checks that the wide skim from `pos` stops where the plain one does, but
+// for the groups longer than 64 bytes, which only the wide one passes over:
+// each of them must end in the input and be one that the careful reading
+// passes over too (its code is a number, and it is not of code 0 or its text
+// is none of `texts` and the keywords); the plain skim then goes on after it.
+void expect_wide_stop_as_plain(GroupReader& wide, GroupReader& plain, std::size_t pos,
+                               std::span<const std::string_view> texts) {
+    const std::size_t wide_stop = SkimProbe::stop(wide, pos, texts);
+    std::size_t stop = SkimProbe::stop(plain, pos, texts);
+    const std::string_view data = plain.data();
+    while (stop < wide_stop) {
+        SCOPED_TRACE(stop);
+        const std::size_t code_end = data.find('\n', stop);
+        ASSERT_NE(code_end, std::string_view::npos);
+        const std::size_t value_end = data.find('\n', code_end + 1);
+        ASSERT_NE(value_end, std::string_view::npos);
+        ASSERT_GT(value_end + 1 - stop, 64u) << "a group of 64 bytes or fewer that the plain skim stops at";
+        GroupReader one(std::string(data.substr(stop, value_end + 1 - stop)));
+        dxf_group g;
+        ASSERT_EQ(one.read_group(g), 1);
+        if (g.code == 0) {
+            ASSERT_FALSE(texts.empty());
+            for (const std::string_view t : texts) ASSERT_NE(g.text_view(), t);
+            ASSERT_NE(g.text_view(), "SECTION");
+            ASSERT_NE(g.text_view(), "TABLE");
+        }
+        stop = SkimProbe::stop(plain, value_end + 1, texts);
+    }
+    ASSERT_EQ(wide_stop, stop) << pos;
 }
 
 // Random drawings of groups of every length, code lines of every spelling,
@@ -1308,7 +1348,66 @@ TEST(GroupReaderSkim, WideSkimStopsWhereThePlainSkimStops) {
         plain.use_plain_skim();
         for (const std::span<const std::string_view> texts : text_sets)
             for (std::size_t pos = 0; pos <= wide.data().size(); ++pos)
-                ASSERT_EQ(SkimProbe::stop(wide, pos, texts), SkimProbe::stop(plain, pos, texts)) << pos;
+                ASSERT_NO_FATAL_FAILURE(expect_wide_stop_as_plain(wide, plain, pos, texts)) << pos;
+    }
+}
+
+// The wide skim takes the input in blocks of 64 bytes from where it starts:
+// groups of every kind straddle a block's end at every offset, after a first
+// group of every length, and the input ends at every byte after it; with LF
+// and CR LF line ends.
+TEST(GroupReaderSkim, GroupsAcrossTheBlocksStopTheWideSkimWhereThePlainSkimStops) {
+    GroupReader probe(std::string("0\nEOF\n"));
+    if (!probe.wide_skim()) GTEST_SKIP() << "the processor lacks the wide skim's instructions";
+    static constexpr std::string_view kBlockOrEnd[] = {"BLOCK", "ENDSEC"};
+    const std::span<const std::string_view> text_sets[] = {{}, kBlockOrEnd};
+    const std::string shapes[] = {
+        "  0\nVERTEX\n",                         // passed over given texts
+        "0\nVERTEX\n",                           // the same without blanks
+        "  0\nBLOCK\n",                          // a stop
+        "  0\nSEQEND\n",                         // a first character of a stop: looked at, passed over
+        "  0\n  VERTEX\n",                       // blanks before the text
+        "  0\n\n",                               // an empty text
+        "  0\nVER\rTEX\n",                       // a lone CR byte in the text
+        "  0\n" + std::string(70, 'V') + "\n",   // a long text, passed over
+        "  0\n" + std::string(120, 'V') + "\n",  // longer than a text holds
+        " 10\n" + std::string(70, 'x') + "\n",   // a long value line
+        " 10\n" + std::string(150, 'x') + "\n",  // one of more than two blocks
+        "1234567\nA\n",                          // the longest usual code line
+        "12345678\nA\n",                         // one longer
+        "       10\nA\n",                        // blanks that make it longer
+        "000\nLINE\n",                           // code 0 spelled otherwise
+        "000\nBLOCK\n",                          // and a stop
+        " 00\nBLOCK\n",
+        "-0\nLINE\n",
+        "05\nA\n",
+        "x\nA\n",     // not a number
+        "1\r0\nA\n",  // a CR byte inside the code line
+    };
+    const std::string tail = "  8\nWALLS\n  0\nBLOCK\n  2\nB1\n";
+    for (const std::string& shape : shapes) {
+        SCOPED_TRACE(testing::PrintToString(shape));
+        for (const bool crlf : {false, true}) {
+            for (std::size_t filler = 0; filler <= 70; ++filler) {
+                // A first group of 5 + filler bytes, or none.
+                std::string text = filler == 0 ? std::string() : " 10\n" + std::string(filler - 1, 'f') + "\n";
+                const std::size_t shape_at = text.size();
+                text += shape + shape + tail;
+                std::string raw;
+                for (char c : text) {
+                    if (c == '\n' && crlf) raw += '\r';
+                    raw += c;
+                }
+                const std::size_t first_cut = crlf ? shape_at + shape_at / (filler + 4) : shape_at;
+                for (std::size_t size = first_cut; size <= raw.size(); ++size) {
+                    SCOPED_TRACE(testing::PrintToString(raw.substr(0, size)));
+                    GroupReader wide(raw.substr(0, size)), plain(raw.substr(0, size));
+                    plain.use_plain_skim();
+                    for (const std::span<const std::string_view> texts : text_sets)
+                        ASSERT_NO_FATAL_FAILURE(expect_wide_stop_as_plain(wide, plain, 0, texts));
+                }
+            }
+        }
     }
 }
 
