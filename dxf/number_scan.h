@@ -218,27 +218,35 @@ inline __m128i load_mask(const ByteMask& mask) { return _mm_load_si128(reinterpr
     const __m128i values = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), _mm_set1_epi8('0'));
     const __m128i beyond_nine = _mm_subs_epu8(values, _mm_set1_epi8(9));
     const auto digit_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(beyond_nine, _mm_setzero_si128())));
-    const unsigned others = ~digit_bits & ((1U << m) - 1);
-    auto point = static_cast<unsigned>(m);
-    if (others != 0) {
-        point = static_cast<unsigned>(std::countr_zero(others));
-        if ((others & (others - 1)) != 0 || q[point] != '.' || m < 2) return false;
-    } else if (m == 16) {
-        return false;  // sixteen digits may pass 2^53
+    __m128i text = values;
+    unsigned others = digit_bits ^ 0xFFFFU;
+    if (m != 16) [[unlikely]] {
+        const unsigned text_bits = (1U << m) - 1;
+        others &= text_bits;
+        if (others == 0) others = 1U << m;      // no point: as if one followed the digits
+        if (others == text_bits) return false;  // a point alone
+        text = _mm_and_si128(values, load_mask(kKeptBytes[m]));
     }
-    const __m128i kept = _mm_and_si128(values, load_mask(kKeptBytes[m]));
+    // One non-digit, a point; sixteen digits may pass 2^53.
+    const auto point = static_cast<unsigned>(std::countr_zero(others));
+    if ((others & (others - 1)) != 0 || point > 15 || (point < m && q[point] != '.')) return false;
     const __m128i shifted = load_mask(kShiftedBytes[point]);
     const __m128i digits =
-        _mm_or_si128(_mm_and_si128(_mm_slli_si128(kept, 1), shifted), _mm_andnot_si128(shifted, kept));
+        _mm_or_si128(_mm_and_si128(_mm_slli_si128(text, 1), shifted), _mm_andnot_si128(shifted, text));
     // Pairs, fours, eights. A 16-bit lane of digits a (low byte) and b
     // times 10 * 256 + 1 is a + 256 * (10a + b) modulo 2^16: the pair in its
     // high byte, since a is below 256 and 10a + b below 100.
-    const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(digits, _mm_set1_epi16(10 * 256 + 1)), 8);
+    __m128i pair_factors = _mm_set1_epi16(10 * 256 + 1);
+    asm("" : "+x"(pair_factors));  // one multiplication, not the four shifts and adds the compiler makes of it
+    const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(digits, pair_factors), 8);
     const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(100 | (1 << 16)));
     const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(10000 | (1 << 16)));
-    const auto halves = static_cast<uint64_t>(_mm_cvtsi128_si64(eights));
-    const uint64_t mantissa = (halves & 0xFFFFFFFFU) * 100000000 + (halves >> 32);
-    value = signed_quotient(mantissa, 15 - point, negative);
+    // The two eights, below 10^7 and 10^8, as reals: the first times 10^8
+    // plus the second is below 10^15, so both steps are exact.
+    const __m128d halves = _mm_cvtepi32_pd(eights);
+    const double mantissa = _mm_cvtsd_f64(halves) * 1e8 + _mm_cvtsd_f64(_mm_unpackhi_pd(halves, halves));
+    const double v = mantissa / kPow10[15 - point];
+    value = negative ? -v : v;
     return true;
 }
 #endif
@@ -246,10 +254,12 @@ inline __m128i load_mask(const ByteMask& mask) { return _mm_load_si128(reinterpr
 // The usual number of at most 16 characters after the sign, on the quickest
 // path for its shape. False when no quick path takes it.
 [[gnu::always_inline]] inline bool quick_decimal(const char* q, std::size_t m, bool negative, double& value) {
-    if (m - 3 < 6 && q[m - 2] == '.') return one_decimal(q, m, negative, value);
 #if defined(__SSE2__) && defined(__x86_64__)
+    if (m - 9 < 8) return vector_decimal(q, m, negative, value);
+    if (m - 3 < 6 && q[m - 2] == '.') return one_decimal(q, m, negative, value);
     return m - 1 < 16 && vector_decimal(q, m, negative, value);
 #else
+    if (m - 3 < 6 && q[m - 2] == '.') return one_decimal(q, m, negative, value);
     if (m - 1 < 8) return eight_characters(q, m, negative, value);
     return m - 9 < 8 && sixteen_characters(q, m, negative, value);
 #endif
