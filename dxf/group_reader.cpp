@@ -186,7 +186,7 @@ void dxf_group::resolve_real() const {
     memo_->look_up(text, length_, real_value_);
 }
 
-[[gnu::noinline]] void dxf_group::resolve_real_directly() const { scan_double_in_field(text, length_, real_value_); }
+[[gnu::noinline]] void dxf_group::resolve_real_directly() const { scan_long_text_in_field(text, length_, real_value_); }
 
 [[gnu::noinline]] void dxf_group::resolve_int_aside() const {
     static_assert(kAsideCapacity >= kFieldReach && kAsideCapacity >= 32);

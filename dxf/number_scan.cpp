@@ -240,6 +240,10 @@ namespace {
 // digits one by one: measured on 17-digit coordinates, that costs about 270
 // instructions beside from_chars' own 280, where the two vectors of
 // long_decimal cost about 95. Hence long_decimal, and a reach of 33 bytes.
+bool scan_double_in_field_out_of_line(const char* text, std::size_t length, double& value) {
+    return scan_double_in_field(text, length, value);
+}
+
 bool scan_double_in_field_slowly(const char* text, std::size_t length, double& value) {
     const std::size_t sign = text[0] == '-' ? 1 : 0;
     if (length - sign - 18 < 15 && text[sign] != '0')

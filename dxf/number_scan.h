@@ -207,29 +207,14 @@ inline constexpr auto kShiftedBytes = [] {
 
 inline __m128i load_mask(const ByteMask& mask) { return _mm_load_si128(reinterpret_cast<const __m128i*>(mask.bytes)); }
 
-// "digits[.digits]" of 1 to 16 characters `q` after the sign with at most 15
-// digits, in one vector: the digit values in place, zeros after the text,
-// and the bytes before the point moved up one over it (an integer as if its
+// The digit values of 16 characters less '0' (bytes after the text zero),
+// the point at byte `point` (`point` the length when there is none, below
+// 16): the bytes before the point moved up one over it (an integer as if its
 // point followed it). The 16 digit values, the first a zero, give the
 // digits' integer below 10^15, exact in a double; divided by the power of
 // ten of the bytes after the point it is the value, correctly rounded as the
-// C library rounds it. False for any other text.
-[[gnu::always_inline]] inline bool vector_decimal(const char* q, std::size_t m, bool negative, double& value) {
-    const __m128i values = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), _mm_set1_epi8('0'));
-    const __m128i beyond_nine = _mm_subs_epu8(values, _mm_set1_epi8(9));
-    const auto digit_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(beyond_nine, _mm_setzero_si128())));
-    __m128i text = values;
-    unsigned others = digit_bits ^ 0xFFFFU;
-    if (m != 16) [[unlikely]] {
-        const unsigned text_bits = (1U << m) - 1;
-        others &= text_bits;
-        if (others == 0) others = 1U << m;      // no point: as if one followed the digits
-        if (others == text_bits) return false;  // a point alone
-        text = _mm_and_si128(values, load_mask(kKeptBytes[m]));
-    }
-    // One non-digit, a point; sixteen digits may pass 2^53.
-    const auto point = static_cast<unsigned>(std::countr_zero(others));
-    if ((others & (others - 1)) != 0 || point > 15 || (point < m && q[point] != '.')) return false;
+// C library rounds it.
+[[gnu::always_inline]] inline double vector_value(__m128i text, unsigned point, bool negative) {
     const __m128i shifted = load_mask(kShiftedBytes[point]);
     const __m128i digits =
         _mm_or_si128(_mm_and_si128(_mm_slli_si128(text, 1), shifted), _mm_andnot_si128(shifted, text));
@@ -246,7 +231,42 @@ inline __m128i load_mask(const ByteMask& mask) { return _mm_load_si128(reinterpr
     const __m128d halves = _mm_cvtepi32_pd(eights);
     const double mantissa = _mm_cvtsd_f64(halves) * 1e8 + _mm_cvtsd_f64(_mm_unpackhi_pd(halves, halves));
     const double v = mantissa / kPow10[15 - point];
-    value = negative ? -v : v;
+    return negative ? -v : v;
+}
+
+// The 16 characters at `q` less '0', and the bits of those that are no digit.
+[[gnu::always_inline]] inline __m128i digit_values(const char* q, unsigned& others) {
+    const __m128i values = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), _mm_set1_epi8('0'));
+    const __m128i beyond_nine = _mm_subs_epu8(values, _mm_set1_epi8(9));
+    others = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(beyond_nine, _mm_setzero_si128()))) ^ 0xFFFFU;
+    return values;
+}
+
+// "digits.digits" of exactly 16 characters `q` after the sign, the
+// coordinate of survey precision: 15 digits and the point. False for any
+// other text of 16 characters.
+[[gnu::always_inline]] inline bool sixteen_with_point(const char* q, bool negative, double& value) {
+    unsigned others;
+    const __m128i values = digit_values(q, others);
+    const auto point = static_cast<unsigned>(std::countr_zero(others));
+    if (others == 0 || (others & (others - 1)) != 0 || q[point] != '.') return false;
+    value = vector_value(values, point, negative);
+    return true;
+}
+
+// "digits[.digits]" of 1 to 16 characters `q` after the sign with at most 15
+// digits, in one vector (see vector_value). False for any other text.
+[[gnu::always_inline]] inline bool vector_decimal(const char* q, std::size_t m, bool negative, double& value) {
+    if (m == 16) return sixteen_with_point(q, negative, value);
+    unsigned others;
+    const __m128i values = digit_values(q, others);
+    const unsigned text_bits = (1U << m) - 1;
+    others &= text_bits;
+    if (others == 0) others = 1U << m;      // no point: as if one followed the digits
+    if (others == text_bits) return false;  // a point alone
+    const auto point = static_cast<unsigned>(std::countr_zero(others));
+    if ((others & (others - 1)) != 0 || (point < m && q[point] != '.')) return false;
+    value = vector_value(_mm_and_si128(values, load_mask(kKeptBytes[m])), point, negative);
     return true;
 }
 #endif
@@ -275,6 +295,23 @@ inline __m128i load_mask(const ByteMask& mask) { return _mm_load_si128(reinterpr
     const std::size_t sign = negative ? 1 : 0;
     if (quick_decimal(text + sign, length - sign, negative, value)) return true;
     return scan_double_in_field_slowly(text, length, value);
+}
+
+// scan_double_in_field out of line.
+[[gnu::noinline]] bool scan_double_in_field_out_of_line(const char* text, std::size_t length, double& value);
+
+// scan_double_in_field for a text longer than the memo takes, most often a
+// survey's coordinate of 16 characters after the sign: that one on its own
+// path, and any other text out of line, so that the path keeps every value
+// in registers the call leaves free.
+[[gnu::always_inline]] inline bool scan_long_text_in_field(const char* text, std::size_t length, double& value) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    if constexpr (std::endian::native == std::endian::little) {
+        const bool negative = text[0] == '-';
+        if (length - negative == 16 && number_words::sixteen_with_point(text + negative, negative, value)) return true;
+    }
+#endif
+    return scan_double_in_field_out_of_line(text, length, value);
 }
 
 namespace number_words {
