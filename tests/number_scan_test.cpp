@@ -39,16 +39,30 @@ private:
     char bytes_[dxf_group::kTextCapacity];
 };
 
-void expect_double_as_library(Field& field, const std::string& text) {
+// A conversion of a field's text to a real.
+using FieldConversion = bool (*)(const char* text, std::size_t length, double& value);
+
+void expect_conversion_as_library(Field& field, const std::string& text, FieldConversion convert) {
     ASSERT_LT(text.size(), dxf_group::kTextCapacity);
     double lib = -9.5, own = -9.5;
     const bool lib_found = std::sscanf(text.c_str(), "%lf", &lib) == 1;
-    const bool own_found = scan_double_in_field(field.hold(text), text.size(), own);
+    const bool own_found = convert(field.hold(text), text.size(), own);
     EXPECT_EQ(own_found, lib_found) << "\"" << text << "\"";
     uint64_t lib_bits, own_bits;
     std::memcpy(&lib_bits, &lib, sizeof lib);
     std::memcpy(&own_bits, &own, sizeof own);
     EXPECT_EQ(own_bits, lib_bits) << "\"" << text << "\": " << own << " against " << lib;
+}
+
+void expect_double_as_library(Field& field, const std::string& text) {
+    expect_conversion_as_library(field, text, scan_double_in_field);
+}
+
+// Both conversions a record's real takes: the general one and that of a text
+// longer than the memo takes.
+void expect_both_as_library(Field& field, const std::string& text) {
+    expect_conversion_as_library(field, text, scan_double_in_field);
+    expect_conversion_as_library(field, text, scan_long_text_in_field);
 }
 
 void expect_long_as_library(Field& field, const std::string& text) {
@@ -171,6 +185,60 @@ TEST(NumberScanInField, RandomTextsOfEveryShapeAsTheLibrary) {
     }
 }
 
+// Plain decimals of every shape the quick paths and the path of long texts
+// meet, through both conversions: mantissas of 1 to 19 digits with the point
+// at every place or none, without and with a sign; texts of every length up
+// to the field's reach, also with one character that is no digit; and
+// coordinates of 15 digits next to a tie between two reals, where a
+// conversion that does not round correctly shows.
+TEST(NumberScanInField, DecimalsOfEveryLengthAndPointAsTheLibrary) {
+    std::mt19937 rng(78);
+    Field field(78);
+    for (std::size_t n = 1; n <= 19 && !HasFailure(); ++n) {
+        for (std::size_t point = 0; point <= n + 1; ++point) {  // n + 1: no point
+            for (const char* sign : {"", "-", "+"}) {
+                for (int k = 0; k < 100; ++k) {
+                    std::string body = digits(rng, n);
+                    if (k % 4 == 0) body[0] = '0';
+                    if (k % 8 == 1) body = std::string(n, '9');
+                    if (point <= n) body.insert(point, ".");
+                    expect_both_as_library(field, sign + body);
+                }
+            }
+        }
+    }
+    static constexpr char kOthers[] = ".-+eE x\t/\xff";
+    for (std::size_t length = 1; length < kFieldReach && !HasFailure(); ++length) {
+        for (int k = 0; k < 2000; ++k) {
+            std::string text = digits(rng, length);
+            if (k % 3 == 0) text[0] = '-';
+            const std::size_t first = text[0] == '-' ? 1 : 0;
+            if (length > first && k % 5 != 0) text[first + rng() % (length - first)] = '.';
+            if (k % 4 == 1) text[rng() % length] = kOthers[rng() % (sizeof kOthers - 1)];
+            expect_both_as_library(field, text);
+        }
+    }
+    // The decimal of 15 digits nearest to the midpoint of two neighbouring
+    // reals, and those one unit of its last digit away, at every place of
+    // the point.
+    std::uniform_real_distribution<double> unit(1.0, 10.0);
+    char buffer[48];
+    for (int k = 0; k < 300000 && !HasFailure(); ++k) {
+        const int whole_digits = 1 + k % 15;
+        const double x = unit(rng) * std::pow(10.0, whole_digits - 1);
+        const long double mid =
+            (static_cast<long double>(x) + std::nextafter(x, std::numeric_limits<double>::infinity())) / 2;
+        const auto mantissa = static_cast<long long>(std::llround(mid * std::pow(10.0L, 15 - whole_digits)));
+        for (long long step = -1; step <= 1; ++step) {
+            std::snprintf(buffer, sizeof buffer, "%lld", mantissa + step);
+            std::string text = buffer;
+            if (text.size() != 15) continue;
+            text.insert(static_cast<std::size_t>(whole_digits), ".");
+            expect_both_as_library(field, k % 2 == 0 ? text : "-" + text);
+        }
+    }
+}
+
 // Each quick path takes the usual shapes it is meant for, and what it
 // converts it converts bit for bit as the C library (the word paths are
 // those of builds without SSE2, so they are tested here on their own).
@@ -190,6 +258,11 @@ TEST(NumberScanInField, QuickPathsTakeTheUsualShapesAsTheLibrary) {
         {"sixteen_characters", number_words::sixteen_characters, 9, 16, false},
 #if defined(__SSE2__) && defined(__x86_64__)
         {"vector_decimal", number_words::vector_decimal, 1, 16, false},
+        {"sixteen_with_point",
+         [](const char* q, std::size_t, bool negative, double& value) {
+             return number_words::sixteen_with_point(q, negative, value);
+         },
+         16, 16, false},
 #endif
     };
     for (const Case& c : paths) {
