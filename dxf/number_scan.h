@@ -214,7 +214,14 @@ inline __m128i load_mask(const ByteMask& mask) { return _mm_load_si128(reinterpr
 // digits' integer below 10^15, exact in a double; divided by the power of
 // ten of the bytes after the point it is the value, correctly rounded as the
 // C library rounds it.
-[[gnu::always_inline]] inline double vector_value(__m128i text, unsigned point, bool negative) {
+// 10^(15 - point) for a point at byte `point` of vector_value's 16 bytes.
+inline constexpr auto kScaleOfPoint = [] {
+    std::array<double, 16> t{};
+    for (std::size_t p = 0; p < 16; ++p) t[p] = kPow10[15 - p];
+    return t;
+}();
+
+[[gnu::always_inline]] inline double vector_value(__m128i text, std::size_t point, bool negative) {
     const __m128i shifted = load_mask(kShiftedBytes[point]);
     const __m128i digits =
         _mm_or_si128(_mm_and_si128(_mm_slli_si128(text, 1), shifted), _mm_andnot_si128(shifted, text));
@@ -230,7 +237,7 @@ inline __m128i load_mask(const ByteMask& mask) { return _mm_load_si128(reinterpr
     // plus the second is below 10^15, so both steps are exact.
     const __m128d halves = _mm_cvtepi32_pd(eights);
     const double mantissa = _mm_cvtsd_f64(halves) * 1e8 + _mm_cvtsd_f64(_mm_unpackhi_pd(halves, halves));
-    const double v = mantissa / kPow10[15 - point];
+    const double v = mantissa / kScaleOfPoint[point];
     return negative ? -v : v;
 }
 
@@ -248,7 +255,7 @@ inline __m128i load_mask(const ByteMask& mask) { return _mm_load_si128(reinterpr
 [[gnu::always_inline]] inline bool sixteen_with_point(const char* q, bool negative, double& value) {
     unsigned others;
     const __m128i values = digit_values(q, others);
-    const auto point = static_cast<unsigned>(std::countr_zero(others));
+    const auto point = static_cast<std::size_t>(std::countr_zero(others));
     if (others == 0 || (others & (others - 1)) != 0 || q[point] != '.') return false;
     value = vector_value(values, point, negative);
     return true;
@@ -264,7 +271,7 @@ inline __m128i load_mask(const ByteMask& mask) { return _mm_load_si128(reinterpr
     others &= text_bits;
     if (others == 0) others = 1U << m;      // no point: as if one followed the digits
     if (others == text_bits) return false;  // a point alone
-    const auto point = static_cast<unsigned>(std::countr_zero(others));
+    const auto point = static_cast<std::size_t>(std::countr_zero(others));
     if ((others & (others - 1)) != 0 || (point < m && q[point] != '.')) return false;
     value = vector_value(_mm_and_si128(values, load_mask(kKeptBytes[m])), point, negative);
     return true;
