@@ -241,39 +241,45 @@ inline constexpr auto kScaleOfPoint = [] {
     return negative ? -v : v;
 }
 
-// The 16 characters at `q` less '0', and the bits of those that are no digit.
-[[gnu::always_inline]] inline __m128i digit_values(const char* q, unsigned& others) {
-    const __m128i values = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), _mm_set1_epi8('0'));
+// The m (1 to 16) characters at `q` less '0', zeros after them, and the bits
+// of those characters that are no digit.
+[[gnu::always_inline]] inline __m128i digit_values(const char* q, std::size_t m, unsigned& others) {
+    const __m128i values =
+        _mm_and_si128(_mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), _mm_set1_epi8('0')),
+                      load_mask(kKeptBytes[m]));
     const __m128i beyond_nine = _mm_subs_epu8(values, _mm_set1_epi8(9));
     others = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(beyond_nine, _mm_setzero_si128()))) ^ 0xFFFFU;
     return values;
 }
 
-// "digits.digits" of exactly 16 characters `q` after the sign, the
-// coordinate of survey precision: 15 digits and the point. False for any
-// other text of 16 characters.
-[[gnu::always_inline]] inline bool sixteen_with_point(const char* q, bool negative, double& value) {
-    unsigned others;
-    const __m128i values = digit_values(q, others);
+// The value of the digit values of m characters at `q` (from digit_values)
+// when the one character that is no digit is a point and a digit is beside
+// it. False otherwise.
+[[gnu::always_inline]] inline bool value_with_point(const char* q, std::size_t m, __m128i values, unsigned others,
+                                                    bool negative, double& value) {
     const auto point = static_cast<std::size_t>(std::countr_zero(others));
-    if (others == 0 || (others & (others - 1)) != 0 || q[point] != '.') return false;
+    if (m < 2 || others == 0 || (others & (others - 1)) != 0 || q[point] != '.') return false;
     value = vector_value(values, point, negative);
     return true;
+}
+
+// "digits.digits" of 2 to 16 characters `q` after the sign with one point,
+// such as the coordinates of survey precision, 15 digits and the point: a
+// text without a point is left to vector_decimal. False for any other text.
+[[gnu::always_inline]] inline bool decimal_with_point(const char* q, std::size_t m, bool negative, double& value) {
+    unsigned others;
+    const __m128i values = digit_values(q, m, others);
+    return value_with_point(q, m, values, others, negative, value);
 }
 
 // "digits[.digits]" of 1 to 16 characters `q` after the sign with at most 15
 // digits, in one vector (see vector_value). False for any other text.
 [[gnu::always_inline]] inline bool vector_decimal(const char* q, std::size_t m, bool negative, double& value) {
-    if (m == 16) return sixteen_with_point(q, negative, value);
     unsigned others;
-    const __m128i values = digit_values(q, others);
-    const unsigned text_bits = (1U << m) - 1;
-    others &= text_bits;
-    if (others == 0) others = 1U << m;      // no point: as if one followed the digits
-    if (others == text_bits) return false;  // a point alone
-    const auto point = static_cast<std::size_t>(std::countr_zero(others));
-    if ((others & (others - 1)) != 0 || (point < m && q[point] != '.')) return false;
-    value = vector_value(_mm_and_si128(values, load_mask(kKeptBytes[m])), point, negative);
+    const __m128i values = digit_values(q, m, others);
+    if (others != 0) return value_with_point(q, m, values, others, negative, value);
+    if (m == 16) return false;                  // sixteen digits may pass 2^53
+    value = vector_value(values, m, negative);  // as if a point followed the digits
     return true;
 }
 #endif
@@ -308,14 +314,17 @@ inline constexpr auto kScaleOfPoint = [] {
 [[gnu::noinline]] bool scan_double_in_field_out_of_line(const char* text, std::size_t length, double& value);
 
 // scan_double_in_field for a text longer than the memo takes, most often a
-// survey's coordinate of 16 characters after the sign: that one on its own
-// path, and any other text out of line, so that the path keeps every value
-// in registers the call leaves free.
+// survey's coordinate of 15 digits and a point (or 14, 13 when the last
+// digits were zeros): a decimal with a point of up to 16 characters after
+// the sign on a path of its own, one for every length so that no branch
+// tells them apart, and any other text out of line, so that the path keeps
+// every value in registers the call leaves free.
 [[gnu::always_inline]] inline bool scan_long_text_in_field(const char* text, std::size_t length, double& value) {
 #if defined(__SSE2__) && defined(__x86_64__)
     if constexpr (std::endian::native == std::endian::little) {
         const bool negative = text[0] == '-';
-        if (length - negative == 16 && number_words::sixteen_with_point(text + negative, negative, value)) return true;
+        const std::size_t m = length - negative;
+        if (m - 2 < 15 && number_words::decimal_with_point(text + negative, m, negative, value)) return true;
     }
 #endif
     return scan_double_in_field_out_of_line(text, length, value);

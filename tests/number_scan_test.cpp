@@ -251,6 +251,7 @@ TEST(NumberScanInField, QuickPathsTakeTheUsualShapesAsTheLibrary) {
         Path path;
         std::size_t min_length, max_length;  // characters after the sign
         bool needs_last_point;               // "digits.digit" only, asked with its point there
+        bool needs_point = false;            // decimals with a point only
     };
     const std::vector<Case> paths = {
         {"one_decimal", number_words::one_decimal, 3, 8, true},
@@ -258,11 +259,7 @@ TEST(NumberScanInField, QuickPathsTakeTheUsualShapesAsTheLibrary) {
         {"sixteen_characters", number_words::sixteen_characters, 9, 16, false},
 #if defined(__SSE2__) && defined(__x86_64__)
         {"vector_decimal", number_words::vector_decimal, 1, 16, false},
-        {"sixteen_with_point",
-         [](const char* q, std::size_t, bool negative, double& value) {
-             return number_words::sixteen_with_point(q, negative, value);
-         },
-         16, 16, false},
+        {"decimal_with_point", number_words::decimal_with_point, 2, 16, false, true},
 #endif
     };
     for (const Case& c : paths) {
@@ -273,7 +270,7 @@ TEST(NumberScanInField, QuickPathsTakeTheUsualShapesAsTheLibrary) {
             // A usual number of m characters (at most 15 digits), or one
             // character of it replaced by anything.
             std::string body = digits(rng, m);
-            const std::size_t point = c.needs_last_point ? m - 2 : rng() % (m + 1);
+            const std::size_t point = c.needs_last_point ? m - 2 : rng() % (c.needs_point ? m : m + 1);
             if (point < m && m > 1) body[point] = '.';
             if (body.find('.') == std::string::npos && m == 16) body[rng() % 16] = '.';
             const bool usual = n % 4 != 0;
