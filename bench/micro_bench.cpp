@@ -298,7 +298,8 @@ BENCHMARK(BM_TerminalFilter);
 // such as "1" and "256"; arg 3: of 17 digits, such as "-123.45678901234567";
 // arg 4: grid coordinates of 300 values that repeat, such as "75.5".
 // Second arg 1: the same texts through scan_double /
-// scan_long, the conversion of any text; 2: the reals through a reader's memo.
+// scan_long, the conversion of any text; 2: the reals through a reader's memo;
+// 3: the reals through the conversion of texts too long for the memo.
 void BM_ScanNumber(benchmark::State& state) {
     std::mt19937_64 rng(13);
     std::uniform_real_distribution<double> coord(0.0, 2000.0);
@@ -333,8 +334,10 @@ void BM_ScanNumber(benchmark::State& state) {
                     tarnex::scan_double_in_field(text.data(), text.size(), v);
                 else if (state.range(1) == 1)
                     tarnex::scan_double(text, v);
-                else
+                else if (state.range(1) == 2)
                     memo->convert(text.data(), text.size(), v);
+                else
+                    tarnex::scan_long_text_in_field(text.data(), text.size(), v);
                 sum += v;
             }
         }
@@ -347,6 +350,8 @@ BENCHMARK(BM_ScanNumber)
     ->Args({0, 2})
     ->Args({1, 2})
     ->Args({3, 2})
-    ->Args({4, 2});
+    ->Args({4, 2})
+    ->Args({1, 3})
+    ->Args({3, 3});
 
 }  // namespace
