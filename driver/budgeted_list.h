@@ -35,6 +35,21 @@ public:
         return append_growing(std::move(record));
     }
 
+    // append of the record made of `fields`, formed in its place in the list:
+    // a record gathered first and then copied is stored piece by piece and
+    // loaded whole, which the processor cannot forward from the pieces.
+    template <typename... Fields>
+    [[nodiscard, gnu::always_inline]] bool emplace(Fields... fields) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        if (!budget_->take()) return false;
+        if (items_.size() != items_.capacity()) {
+            items_.push_back(T{});
+            items_.back() = T{fields...};
+            return true;
+        }
+        return append_growing(T{fields...});
+    }
+
     // Room for `count` records without moving them as the list grows; when
     // no memory is left for it, the list grows as it would without.
     void reserve(std::size_t count) {

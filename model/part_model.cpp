@@ -32,6 +32,14 @@ template <typename T>
     return false;
 }
 
+// append of the record of `fields`, formed in place.
+template <typename T, typename... Fields>
+[[gnu::always_inline]] static inline bool emplace(PartModel& model, BudgetedList<T>& list, Fields... fields) {
+    if (list.emplace(fields...)) return true;
+    model.status().mem_err();
+    return false;
+}
+
 bool PartModel::add_curve_vertex(std::size_t curve, int16_t point) {
     return append(*this, curves[curve].vertices, curve_vertex{point});
 }
@@ -49,7 +57,7 @@ int16_t PartModel::add_point(double x, double y, double z) { return add_point_in
     PointIndex::Probe probe;
     if (int32_t n = index_.find(points.items(), x, y, z, probe); n != 0) return static_cast<int16_t>(n);
     if (!room(kPoints, points.size())) return 0;
-    if (!append(*this, points, point_rec{x, y, z, layer, abs16(colour)})) return 0;
+    if (!emplace(*this, points, x, y, z, layer, abs16(colour))) return 0;
     point_count = static_cast<int16_t>(points.size());
     index_.add(point_count, probe);
     return point_count;
@@ -57,7 +65,7 @@ int16_t PartModel::add_point(double x, double y, double z) { return add_point_in
 
 [[gnu::always_inline]] inline int16_t PartModel::add_line_of(int16_t start, int16_t end) {
     if (!room(kLines, lines.size())) return 0;
-    if (!append(*this, lines, line_rec{start, end, layer, abs16(colour)})) return 0;
+    if (!emplace(*this, lines, start, end, layer, abs16(colour))) return 0;
     line_count = static_cast<int16_t>(lines.size());
     return 1;
 }
@@ -83,7 +91,7 @@ int16_t PartModel::add_line(double x1, double y1, double z1, double x2, double y
             return index_.merges_again(x, y, z) ? static_cast<int16_t>(quick.point) : 0;
         }
         if (quick.slot >= 0 && points.size() < static_cast<std::size_t>(kMaxRecords)) {
-            if (!points.append(point_rec{x, y, z, layer, abs16(colour)})) return refused();
+            if (!points.emplace(x, y, z, layer, abs16(colour))) return refused();
             point_count = static_cast<int16_t>(points.size());
             index_.add_new(point_count, quick);
             add_line_of(point_count, previous);

@@ -72,7 +72,7 @@ public:
         const PointIndex::Quick quick = index_.find_quick(points.items(), x, y, z);
         if (quick.point != 0) return static_cast<int16_t>(quick.point);
         if (quick.slot < 0 || points.size() >= static_cast<std::size_t>(kMaxRecords)) return add_other_point(x, y, z);
-        if (!points.append(point_rec{x, y, z, layer, abs16(colour)})) return refused();
+        if (!points.emplace(x, y, z, layer, abs16(colour))) return refused();
         point_count = static_cast<int16_t>(points.size());
         index_.add_new(point_count, quick);
         return point_count;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -39,11 +40,11 @@ Expected expected_of(int fail_at, int limit) {
     return e;
 }
 
-// Appends the records 1 to kAppends (as T) with room for `reserved` of them
-// taken first, under the budget described, and compares with the plain
-// account of expected_of.
-template <typename T, typename Make>
-void check_appends(std::size_t reserved, int fail_at, int limit, Make make) {
+// Appends the records 1 to kAppends (as T, each by add(list, i), by default
+// append(make(i))) with room for `reserved` of them taken first, under the
+// budget described, and compares with the plain account of expected_of.
+template <typename T, typename Make, typename Add>
+void check_appends(std::size_t reserved, int fail_at, int limit, Make make, Add add) {
     SCOPED_TRACE("reserved " + std::to_string(reserved) + ", fail at " + std::to_string(fail_at) + ", limit " +
                  std::to_string(limit));
     AllocBudget budget;
@@ -52,13 +53,27 @@ void check_appends(std::size_t reserved, int fail_at, int limit, Make make) {
     BudgetedList<T> list(budget);
     list.reserve(reserved);
     std::vector<bool> results;
-    for (int i = 1; i <= kAppends; ++i) results.push_back(list.append(make(i)));
+    for (int i = 1; i <= kAppends; ++i) results.push_back(add(list, i));
     const Expected e = expected_of(fail_at, limit);
     EXPECT_EQ(results, e.results);
     EXPECT_EQ(budget.asked(), kAppends);
     ASSERT_EQ(list.size(), e.kept.size());
     for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i], make(e.kept[i])) << "record " << i;
 }
+
+template <typename T, typename Make>
+void check_appends(std::size_t reserved, int fail_at, int limit, Make make) {
+    check_appends<T>(reserved, fail_at, limit, make,
+                     [&make](BudgetedList<T>& list, int i) { return list.append(make(i)); });
+}
+
+// A record of the kind the part model keeps: fields of two sizes and padding.
+struct Mixed {
+    double x;
+    int16_t a, b;
+    bool operator==(const Mixed&) const = default;
+};
+static_assert(std::is_trivially_copyable_v<Mixed>);
 
 // Lists with room for none, some or all of the records: the same answers,
 // requests and records, for trivial records and for records that own memory.
@@ -74,6 +89,22 @@ TEST(BudgetedList, RoomTakenOrNotTheSameAppends) {
             check_appends<int>(reserved, 0, limit, [](int i) { return -i; });
             check_appends<std::string>(reserved, 3, limit, [](int i) { return std::to_string(i); });
         }
+    }
+}
+
+// A record formed in place from its fields: the same answers, requests and
+// records as its append, in room taken or not.
+TEST(BudgetedList, RecordFormedInPlaceAsAppended) {
+    const auto make = [](int i) {
+        return Mixed{i * 0.25 - 1.0, static_cast<int16_t>(i), static_cast<int16_t>(-3 * i)};
+    };
+    const auto emplace = [](BudgetedList<Mixed>& list, int i) {
+        return list.emplace(i * 0.25 - 1.0, static_cast<int16_t>(i), static_cast<int16_t>(-3 * i));
+    };
+    for (std::size_t reserved : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{kAppends}}) {
+        for (int fail_at = 0; fail_at <= kAppends + 1; ++fail_at)
+            check_appends<Mixed>(reserved, fail_at, -1, make, emplace);
+        for (int limit : {0, 1, 4, kAppends}) check_appends<Mixed>(reserved, 2, limit, make, emplace);
     }
 }
 
