@@ -126,9 +126,9 @@ int16_t PartModel::add_face(const int16_t (&p)[4]) {
     // An unterminated run of pairs would be joined to the next face: none of them stays.
     const std::size_t before = planes.size();
     const int16_t face_layer = layer, face_colour = abs16(colour);
-    if (!append(*this, planes, plane_rec{p[0], p[1], face_layer, face_colour}) ||
-        !append(*this, planes, plane_rec{p[2], p[3], face_layer, face_colour}) ||
-        (p[3] != 0 && !append(*this, planes, plane_rec{0, 0, face_layer, face_colour}))) {
+    if (!emplace(*this, planes, p[0], p[1], face_layer, face_colour) ||
+        !emplace(*this, planes, p[2], p[3], face_layer, face_colour) ||
+        (p[3] != 0 && !emplace(*this, planes, int16_t{0}, int16_t{0}, face_layer, face_colour))) {
         planes.truncate(before);
         return 0;
     }
