@@ -185,27 +185,33 @@ void write_points(const PartModel& model, TextBuffer& out) {
 // first when there is one, then the main file and every continuation file.
 void write_subfiles(int16_t block_count, const RunSettings& settings, TextBuffer& out) {
     const int continuation_files = block_count / kPartsPerFile;
-    const char* base = settings.file_out_name.c_str();
     // The names as C strings, up to a NUL they may hold; a line feed in a
-    // name is written as CR LF, as every line feed of the part is. A
-    // continuation file's name is the main one with its number after it.
-    const auto put_name = [&out](const char* name, int number = 0) {
-        out += ' ';
-        for (const char* c = name; *c != '\0'; ++c) {
-            if (*c == '\n') out += '\r';
-            out += *c;
+    // name is written as CR LF, as every line feed of the part is.
+    const auto written_name = [](const std::string& name) {
+        std::string written;
+        for (const char* c = name.c_str(); *c != '\0'; ++c) {
+            if (*c == '\n') written += '\r';
+            written += *c;
         }
-        if (number > 0) {
-            char digits[12];
-            const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
-            (void)ec;  // an int always fits
-            out.append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-        }
-        out += ".DT3\r\n";
+        return written;
+    };
+    // " NAME.DT3" and CR LF, the main name formed once: a continuation
+    // file's name is the main one with its number after it.
+    const auto put_name = [&out](std::string_view name, int number = 0) {
+        static constexpr std::string_view kFileEnd = ".DT3\r\n";
+        char* const begin = out.room(1 + name.size() + 11 + kFileEnd.size());
+        char* e = begin;
+        *e++ = ' ';
+        std::memcpy(e, name.data(), name.size());
+        e += name.size();
+        if (number > 0) e = std::to_chars(e, e + 11, number).ptr;  // an int always fits
+        std::memcpy(e, kFileEnd.data(), kFileEnd.size());
+        out.end_at(e + kFileEnd.size());
     };
     const bool symbols = !settings.symbol_file.empty();
     put_header(out, "**** SUBFIL", static_cast<int16_t>(continuation_files + (symbols ? 2 : 1)));
-    if (symbols) put_name(settings.symbol_file.c_str());
+    if (symbols) put_name(written_name(settings.symbol_file));
+    const std::string base = written_name(settings.file_out_name);
     put_name(base);
     for (int i = 1; i <= continuation_files; ++i) put_name(base, i);
 }

@@ -489,6 +489,41 @@ TEST(Tx3Writer, SubfilNamesOfManyContinuationFiles) {
     EXPECT_NE(out.view().find(expected), std::string::npos) << out.view();
 }
 
+// The whole list against a plain forming of it, "%s%d" of each name with its
+// line feeds as CR LF, for names with and without a line feed or a NUL, with
+// and without a symbol file, and one to several hundred continuation files.
+TEST(Tx3Writer, SubfilListIsWhatAPlainFormingGives) {
+    const auto plain_name = [](const std::string& name, int number) {
+        std::string line(" ");
+        for (const char* c = name.c_str(); *c != '\0'; ++c)
+            line += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
+        char digits[16] = "";
+        if (number > 0) std::snprintf(digits, sizeof digits, "%d", number);
+        return line + digits + ".DT3\r\n";
+    };
+    const std::string names[] = {"OUT", "O\nUT", std::string("OU\0T", 4), "\n", "A-LONGER/PATH/OF/A/DRAWING_NAME"};
+    const std::string symbols[] = {"", "FONT", "F\nO\nNT", std::string("SY\0M", 4)};
+    const int16_t blocks[] = {0, 95, 96, 191, 96 * 12 + 5, 96 * 150, 32767};
+    for (const std::string& name : names)
+        for (const std::string& symbol : symbols)
+            for (const int16_t count : blocks) {
+                WriterFixture f({0.0, symbol, name});
+                TextBuffer out;
+                write_part(f.m, count, f.settings, f.status, out);
+                const int files = count / 96;
+                char header[32];
+                std::snprintf(header, sizeof header, "**** SUBFIL%6d\r\n", files + (symbol.empty() ? 1 : 2));
+                std::string expected = header;
+                if (!symbol.empty()) expected += plain_name(symbol, 0);
+                for (int i = 0; i <= files; ++i) expected += plain_name(name, i);
+                const std::size_t at = out.view().find("**** SUBFIL");
+                ASSERT_NE(at, std::string::npos);
+                const std::size_t next = out.view().find("**** ", at + 1);
+                EXPECT_EQ(out.view().substr(at, next - at), expected)
+                    << testing::PrintToString(name) << " " << testing::PrintToString(symbol) << " " << count;
+            }
+}
+
 TEST(Tx3Writer, VeryWideValuesAreWrittenWhole) {
     WriterFixture f({0.0, "", "OUT"});
     fill(f.m.subs, {sub_rec{.sub_num = 2,
