@@ -1,5 +1,6 @@
 #include "driver/file_system.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -129,6 +130,7 @@ public:
         }
         drain();
         std::string().swap(buffer_);  // the set keeps the file until it is put in place, not its buffer
+        start_write_back();
         errno = 0;
         if (std::fclose(file_) != 0) fail(errno);
         file_ = nullptr;
@@ -147,6 +149,17 @@ private:
     void put(std::string_view data) {
         errno = 0;
         if (std::fwrite(data.data(), 1, data.size(), file_) != data.size()) fail(errno);
+    }
+    // Asks the system to start writing the whole file to disk, without a wait
+    // for the writing. The files are put in place only at the end of the run, and on
+    // some file systems putting a file in place over an existing one has all
+    // of it written out then, every file at the same moment; started as each
+    // file is complete, that writing goes on while the conversion does.
+    // Nothing waits for it, and a failure changes nothing.
+    void start_write_back() {
+#if defined(SYNC_FILE_RANGE_WRITE)
+        if (!failed_) ::sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     }
     void drain() {
         if (failed_ || buffer_.empty()) return;
