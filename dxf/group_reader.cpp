@@ -604,6 +604,19 @@ int16_t GroupReader::read_last_again(dxf_group& group) {
     return 1;
 }
 
+namespace {
+
+// The bytes of the word at a group's start that its code line and line end
+// take, by the number of bytes up to its first line feed (1 to 32): the
+// whole word from 8 on.
+constexpr std::array<uint64_t, 33> kUsualKeyBytes = [] {
+    std::array<uint64_t, 33> t{};
+    for (std::size_t n = 0; n < t.size(); ++n) t[n] = n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+    return t;
+}();
+
+}  // namespace
+
 // The fast path makes no call but tail calls, so that it saves few registers.
 template <bool kHasCr>
 [[gnu::noinline]] int16_t GroupReader::read_usual_group(dxf_group& group) {
@@ -645,7 +658,6 @@ template <bool kHasCr>
     // Bit numbers of 32-bit masks: the mask tells that no widening is due.
     const std::size_t code_end = static_cast<std::size_t>(std::countr_zero(line_feeds)) & 31;
     const std::size_t value_end = static_cast<std::size_t>(std::countr_zero(second)) & 31;
-    std::size_t code_length = code_end;
     std::size_t value_length = value_end - code_end - 1;
     if constexpr (kHasCr) {
         // A CR byte right before either line feed is dropped. (The byte
@@ -657,15 +669,15 @@ template <bool kHasCr>
         // The usual CR LF lines; any other group (a line without its CR
         // byte too) is read the long way.
         if (crs != before_ends) return read_group_slowly(group);
-        --code_length;  // an empty code line is then no longer than 7 below
         --value_length;
     }
-    // An empty code line, or one that does not fit a word with its line
-    // end, or a spelling not met before.
-    if (code_length - 1 >= (kHasCr ? 6 : 7)) return read_group_slowly(group);
+    // A spelling not met before. An empty code line or one that does not
+    // fit a word with its line end has no key in the cache: every key holds
+    // a spelling of 1 to 7 bytes and its line end, and the word of a longer
+    // line holds no line feed.
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    const uint64_t key = line_key(word, code_end + 1);
+    const uint64_t key = word & kUsualKeyBytes[code_end + 1];
     const std::size_t slot = spelling_hash(key);
     if (spelling_keys_[slot] != key) return read_group_slowly(group);
     // The kind and the code in one load. Every way on from here delivers
