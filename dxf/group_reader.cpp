@@ -726,13 +726,12 @@ int16_t GroupReader::read_group(dxf_group& group) {
     // A name keeps the numbers the record held: those pending from its
     // text are set aside first, those already aside go with the last group.
     const uint8_t pending = group.pending_;
-    if (pending & dxf_group::kFromText) return deliver_name(group, code, line, at_frontier);
+    if (pending & dxf_group::kFromText) return deliver_name(group, line, at_frontier);
     if (pending != 0) keep_last_aside(group);
-    return deliver_short(group, code, group.kind, line, pending, at_frontier, end);
+    return deliver_short(group, line, pending, at_frontier, end);
 }
 
-[[gnu::noinline]] int16_t GroupReader::deliver_name(dxf_group& group, int16_t code, std::string_view line,
-                                                    bool at_frontier) {
+[[gnu::noinline]] int16_t GroupReader::deliver_name(dxf_group& group, std::string_view line, bool at_frontier) {
     // The numbers pending from the text are kept: a short text is set aside,
     // to be converted when a reader asks; a long one is converted now,
     // before it is overwritten.
@@ -748,7 +747,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
     } else {
         group.settle_numbers();
     }
-    return deliver_short(group, code, kind_of_code(code), line, pending, at_frontier, pos_);
+    return deliver_short(group, line, pending, at_frontier, pos_);
 }
 
 [[gnu::always_inline]] inline int16_t GroupReader::deliver_number(dxf_group& group, std::string_view line,
@@ -771,12 +770,10 @@ int16_t GroupReader::read_group(dxf_group& group) {
     return 1;
 }
 
-[[gnu::always_inline]] inline int16_t GroupReader::deliver_short(dxf_group& group, int16_t code, ValueKind kind,
-                                                                 std::string_view line, uint8_t pending,
-                                                                 bool at_frontier, std::size_t end) {
+[[gnu::always_inline]] inline int16_t GroupReader::deliver_short(dxf_group& group, std::string_view line,
+                                                                 uint8_t pending, bool at_frontier, std::size_t end) {
+    // The kind and the code are in both records already.
     const auto length = static_cast<uint8_t>(line.size());
-    group.code = code;
-    group.kind = kind;
     copy_short_text(group.text, line.data(), line.size());
     group.pending_ = pending;
     group.length_ = length;
@@ -786,7 +783,9 @@ int16_t GroupReader::read_group(dxf_group& group) {
     // whatever the fields hold.
     last_text_ = line.data();
     if (pending != (dxf_group::kIntPending | dxf_group::kRealPending)) keep_last_numbers(group);
-    keep_last(kind, code, pending, length, end);
+    last_group_.pending_ = pending;
+    last_group_.length_ = length;
+    last_group_end_ = end;
     return 1;
 }
 
