@@ -629,32 +629,23 @@ template <bool kHasCr>
     // start. The longer groups of CR LF lines would take new masks nearly
     // every other group, which timed no faster than their own 32 bytes.
     uint32_t line_feeds;
-    uint32_t second;
     if constexpr (kHasCr) {
         line_feeds = static_cast<uint32_t>(byte_mask_32(p, '\n'));
-        second = line_feeds & (line_feeds - 1);
-        if (second == 0) return read_group_slowly(group);
     } else {
-        // The mask serves every start whose group ends within it: the bits
-        // past its end are zeros, so a group reaching past them shows fewer
-        // than two line feeds, and takes new masks from its own start.
-        const std::size_t offset = pos - usual_masks_at_;
-        line_feeds = offset < 64 ? static_cast<uint32_t>(usual_line_feeds_ >> offset) : 0;
-        second = line_feeds & (line_feeds - 1);
-        if (second == 0) [[unlikely]] {
-            // Already from here: the group is not one of 32 bytes.
-            if (offset == 0) return read_group_slowly(group);
+        std::size_t offset = pos - usual_masks_at_;
+        if (offset > 32) [[unlikely]] {
             // New masks from here: the bytes up to 63 past a start before
             // usual_limit_ lie in the input or its slack, and the bits used of
             // them, 32 from a start, only in the input.
             static_assert(InputData::kSlack >= 64 - kShortGroup);
             usual_masks_at_ = pos;
             usual_line_feeds_ = byte_mask_64(p, '\n');
-            line_feeds = static_cast<uint32_t>(usual_line_feeds_);
-            second = line_feeds & (line_feeds - 1);
-            if (second == 0) return read_group_slowly(group);
+            offset = 0;
         }
+        line_feeds = static_cast<uint32_t>(usual_line_feeds_ >> offset);
     }
+    const uint32_t second = line_feeds & (line_feeds - 1);
+    if (second == 0) return read_group_slowly(group);
     // Bit numbers of 32-bit masks: the mask tells that no widening is due.
     const std::size_t code_end = static_cast<std::size_t>(std::countr_zero(line_feeds)) & 31;
     const std::size_t value_end = static_cast<std::size_t>(std::countr_zero(second)) & 31;

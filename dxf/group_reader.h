@@ -317,10 +317,10 @@ private:
     // only positions before it, and re_use_last_ == 1 only while it is 0.
     std::size_t usual_limit_ = 0;
     // The mask of the line feeds of the 64 bytes at usual_masks_at_, for the
-    // usual read of LF lines: a group whose two line feeds lie in those bytes
-    // takes them by a shift, without a load of its own bytes on the way from
-    // the previous group's end. The bytes never change, so the mask holds
-    // wherever pos_ moves; any other start takes a new one.
+    // usual read of LF lines: a group starting up to 32 bytes past there
+    // takes its line feeds by a shift, without a load of its own bytes on the
+    // way from the previous group's end. The bytes never change, so the mask
+    // holds wherever pos_ moves; a start outside that range takes a new one.
     // No start is in range before the first mask.
     std::size_t usual_masks_at_ = ~std::size_t{0} - 64;
     uint64_t usual_line_feeds_ = 0;
