@@ -525,9 +525,9 @@ TEST(GroupReaderLines, GroupsOfEveryLengthReadAlikeAnywhereInTheInput) {
 }
 
 // Runs of groups of one length from 4 to 33 bytes after a lead of 0 to 63
-// bytes: every group starts at every distance from where the line feeds of
-// an earlier start were taken, and ends before, at or past their end; the
-// longest are no usual groups. Every group as a plain split gives it.
+// bytes: groups of every length start at every place within a 64-byte block,
+// so at every distance from where the line feeds of an earlier start were
+// taken; the longest are no usual groups. Every group as a plain split gives it.
 TEST(GroupReaderLines, GroupsOfOneLengthReadAlikeAfterEveryLead) {
     for (const char* line_end : {"\n", "\r\n"}) {
         for (std::size_t lead = 0; lead < 64; ++lead) {
