@@ -604,19 +604,6 @@ int16_t GroupReader::read_last_again(dxf_group& group) {
     return 1;
 }
 
-namespace {
-
-// The bytes of the word at a group's start that its code line and line end
-// take, by the number of bytes up to its first line feed (1 to 32): the
-// whole word from 8 on.
-constexpr std::array<uint64_t, 33> kUsualKeyBytes = [] {
-    std::array<uint64_t, 33> t{};
-    for (std::size_t n = 0; n < t.size(); ++n) t[n] = n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
-    return t;
-}();
-
-}  // namespace
-
 // The fast path makes no call but tail calls, so that it saves few registers.
 template <bool kHasCr>
 [[gnu::noinline]] int16_t GroupReader::read_usual_group(dxf_group& group) {
@@ -649,6 +636,7 @@ template <bool kHasCr>
     // Bit numbers of 32-bit masks: the mask tells that no widening is due.
     const std::size_t code_end = static_cast<std::size_t>(std::countr_zero(line_feeds)) & 31;
     const std::size_t value_end = static_cast<std::size_t>(std::countr_zero(second)) & 31;
+    std::size_t code_length = code_end;
     std::size_t value_length = value_end - code_end - 1;
     if constexpr (kHasCr) {
         // A CR byte right before either line feed is dropped. (The byte
@@ -660,15 +648,15 @@ template <bool kHasCr>
         // The usual CR LF lines; any other group (a line without its CR
         // byte too) is read the long way.
         if (crs != before_ends) return read_group_slowly(group);
+        --code_length;  // an empty code line is then no longer than 7 below
         --value_length;
     }
-    // A spelling not met before. An empty code line or one that does not
-    // fit a word with its line end has no key in the cache: every key holds
-    // a spelling of 1 to 7 bytes and its line end, and the word of a longer
-    // line holds no line feed.
+    // An empty code line, or one that does not fit a word with its line
+    // end, or a spelling not met before.
+    if (code_length - 1 >= (kHasCr ? 6 : 7)) return read_group_slowly(group);
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    const uint64_t key = word & kUsualKeyBytes[code_end + 1];
+    const uint64_t key = line_key(word, code_end + 1);
     const std::size_t slot = spelling_hash(key);
     if (spelling_keys_[slot] != key) return read_group_slowly(group);
     // The kind and the code in one load. Every way on from here delivers
@@ -717,12 +705,13 @@ int16_t GroupReader::read_group(dxf_group& group) {
     // A name keeps the numbers the record held: those pending from its
     // text are set aside first, those already aside go with the last group.
     const uint8_t pending = group.pending_;
-    if (pending & dxf_group::kFromText) return deliver_name(group, line, at_frontier);
+    if (pending & dxf_group::kFromText) return deliver_name(group, code, line, at_frontier);
     if (pending != 0) keep_last_aside(group);
-    return deliver_short(group, line, pending, at_frontier, end);
+    return deliver_short(group, code, group.kind, line, pending, at_frontier, end);
 }
 
-[[gnu::noinline]] int16_t GroupReader::deliver_name(dxf_group& group, std::string_view line, bool at_frontier) {
+[[gnu::noinline]] int16_t GroupReader::deliver_name(dxf_group& group, int16_t code, std::string_view line,
+                                                    bool at_frontier) {
     // The numbers pending from the text are kept: a short text is set aside,
     // to be converted when a reader asks; a long one is converted now,
     // before it is overwritten.
@@ -738,7 +727,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
     } else {
         group.settle_numbers();
     }
-    return deliver_short(group, line, pending, at_frontier, pos_);
+    return deliver_short(group, code, kind_of_code(code), line, pending, at_frontier, pos_);
 }
 
 [[gnu::always_inline]] inline int16_t GroupReader::deliver_number(dxf_group& group, std::string_view line,
@@ -761,10 +750,12 @@ int16_t GroupReader::read_group(dxf_group& group) {
     return 1;
 }
 
-[[gnu::always_inline]] inline int16_t GroupReader::deliver_short(dxf_group& group, std::string_view line,
-                                                                 uint8_t pending, bool at_frontier, std::size_t end) {
-    // The kind and the code are in both records already.
+[[gnu::always_inline]] inline int16_t GroupReader::deliver_short(dxf_group& group, int16_t code, ValueKind kind,
+                                                                 std::string_view line, uint8_t pending,
+                                                                 bool at_frontier, std::size_t end) {
     const auto length = static_cast<uint8_t>(line.size());
+    group.code = code;
+    group.kind = kind;
     copy_short_text(group.text, line.data(), line.size());
     group.pending_ = pending;
     group.length_ = length;
@@ -774,9 +765,7 @@ int16_t GroupReader::read_group(dxf_group& group) {
     // whatever the fields hold.
     last_text_ = line.data();
     if (pending != (dxf_group::kIntPending | dxf_group::kRealPending)) keep_last_numbers(group);
-    last_group_.pending_ = pending;
-    last_group_.length_ = length;
-    last_group_end_ = end;
+    keep_last(kind, code, pending, length, end);
     return 1;
 }
 
