@@ -524,6 +524,33 @@ TEST(GroupReaderLines, GroupsOfEveryLengthReadAlikeAnywhereInTheInput) {
     }
 }
 
+// Runs of groups of one length from 4 to 33 bytes after a lead of 0 to 63
+// bytes: groups of every length start at every place within a 64-byte block,
+// so at every distance from where the line feeds of an earlier start were
+// taken; the longest are no usual groups. Every group as a plain split gives it.
+TEST(GroupReaderLines, GroupsOfOneLengthReadAlikeAfterEveryLead) {
+    for (const char* line_end : {"\n", "\r\n"}) {
+        for (std::size_t lead = 0; lead < 64; ++lead) {
+            for (std::size_t length = 4; length <= 33; ++length) {
+                // The lead is one group of a long name.
+                std::string text = "999\n" + std::string(lead, 'n') + line_end;
+                Strings expected = {"999|" + std::string(lead, 'n')};
+                const std::size_t ends = 2 * std::strlen(line_end);
+                for (int g = 0; g < 12; ++g) {
+                    const std::string code = g % 2 == 0 ? " 10" : "8";
+                    const std::size_t value_length = length > code.size() + ends ? length - code.size() - ends : 0;
+                    std::string value(value_length, 'x');
+                    if (!value.empty()) value[0] = g % 3 == 0 ? '7' : 'a';
+                    text += code + line_end + value + line_end;
+                    expected.push_back(std::to_string(std::stoi(code)) + "|" + value);
+                }
+                GroupReader reader(text);
+                ASSERT_EQ(rest_of_pass(reader), expected) << "lead " << lead << ", length " << length;
+            }
+        }
+    }
+}
+
 TEST(GroupReaderLines, CarriageReturnsAndCtrlZReadAsIfRemovedFirst) {
     // CR bytes before line feeds, inside lines, on lines of their own and in
     // long lines, NUL bytes, and a 0x1A with bytes after it: every group, every
