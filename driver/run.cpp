@@ -252,6 +252,10 @@ int Run::convert(const std::string& input_name, const std::string& output_name, 
 
     for (int16_t k = output.part_count; k < kPartsPerFile; ++k) output.write(kEmptyPart);
     output.close();
+    // The status line so far goes out before the files are put in place, so
+    // that a reader of it that is gone ends the run here (SIGPIPE), the old
+    // files kept, and not once they are replaced.
+    console_.flush();
     output.put_in_place();
     status_.report_skipped();
 
