@@ -3,7 +3,10 @@
 // names and renames them, and writes as many bytes to standard error as the
 // conversion does, in 64 KiB writes.
 //
-//   floor INPUT ERR_BYTES [NAME SIZE]...
+//   floor [--err-write BYTES] INPUT ERR_BYTES [NAME SIZE]...
+//
+// --err-write sets the size of the writes to standard error (64 KiB unless
+// given; the conversion itself gathers 1 MiB).
 //
 // The bytes written are those of the input, over and over: what is written
 // costs the same whatever it holds.
@@ -17,7 +20,7 @@
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 16;
+constexpr std::size_t kErrWrite = 1 << 16;
 
 bool write_all(int fd, const char* data, std::size_t n) {
     while (n > 0) {
@@ -46,8 +49,14 @@ bool write_sized(int fd, const std::vector<char>& source, unsigned long long siz
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc % 2 != 1) {
-        std::fprintf(stderr, "usage: floor INPUT ERR_BYTES [NAME SIZE]...\n");
+    std::size_t err_write = kErrWrite;
+    if (argc >= 3 && std::string(argv[1]) == "--err-write") {
+        err_write = std::strtoull(argv[2], nullptr, 10);
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc < 3 || argc % 2 != 1 || err_write == 0) {
+        std::fprintf(stderr, "usage: floor [--err-write BYTES] INPUT ERR_BYTES [NAME SIZE]...\n");
         return 2;
     }
     const int in = ::open(argv[1], O_RDONLY);
@@ -83,6 +92,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (!write_sized(2, source, std::strtoull(argv[2], nullptr, 10), kChunk)) return 1;
+    if (!write_sized(2, source, std::strtoull(argv[2], nullptr, 10), err_write)) return 1;
     return total == 0 ? 1 : 0;
 }

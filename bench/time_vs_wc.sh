@@ -4,7 +4,9 @@
 #   - for two drawings of N MB (default 100), one of bench/gen_dxf and one of
 #     bench/gen_survey: the conversion with standard error to a file and to
 #     /dev/null, against the floor (bench/floor: the same input read once, the
-#     same bytes written), `cat` and `wc -l`, run side by side in ROUNDS rounds
+#     same bytes written, standard error in 64 KiB writes; and the same floor
+#     with standard error in the conversion's 1 MiB writes), `cat` and
+#     `wc -l`, run side by side in ROUNDS rounds
 #     (default 7); the median of every command and the ratios of the medians;
 #   - the conversion on a pseudo-terminal (`script -q -c`) against the same
 #     run with standard error to a file;
@@ -32,6 +34,7 @@ tx_file() { "$tarnex" "$1" >/dev/null 2>"$work/stderr.txt"; }
 tx_null() { "$tarnex" "$1" >/dev/null 2>/dev/null; }
 tx_pty() { script -q -c "'$tarnex' '$1' >/dev/null" /dev/null >/dev/null; }
 floor_run() { "$bench/floor" "$1" "$err_bytes" "${outputs[@]}" >/dev/null 2>"$work/stderr.txt"; }
+floor_run_1m() { "$bench/floor" --err-write 1048576 "$1" "$err_bytes" "${outputs[@]}" >/dev/null 2>"$work/stderr.txt"; }
 
 for gen in gen_dxf gen_survey; do
   mkdir -p "$work/$gen" && cd "$work/$gen"
@@ -46,6 +49,7 @@ for gen in gen_dxf gen_survey; do
   declare -A t=()
   for _ in $(seq "$rounds"); do
     t[floor]+=" $(time_once floor_run big.dxf)"
+    t[floor_1m]+=" $(time_once floor_run_1m big.dxf)"
     t[file]+=" $(time_once tx_file big.dxf)"
     t[null]+=" $(time_once tx_null big.dxf)"
     t[cat]+=" $(time_once sh -c 'cat big.dxf >/dev/null')"
@@ -60,6 +64,8 @@ for gen in gen_dxf gen_survey; do
        "$(ratio "${m[file]}" "${m[cat]}")x cat, $(ratio "${m[file]}" "${m[wc]}")x wc -l," \
        "$(awk -v b="$bytes" -v s="${m[file]}" 'BEGIN { printf "%.0f", b / s / 1e6 }') MB/s"
   echo "  conversion, standard error to /dev/null: ${m[null]} s = $(ratio "${m[null]}" "${m[floor]}")x floor"
+  echo "  floor with standard error in 1 MiB writes, as the conversion writes it: ${m[floor_1m]} s;" \
+       "conversion = $(ratio "${m[file]}" "${m[floor_1m]}")x"
   if [ -n "${m[pty]:-}" ]; then
     echo "  conversion on a pseudo-terminal: ${m[pty]} s = $(ratio "${m[pty]}" "${m[file]}")x the run with standard error to a file"
   fi
