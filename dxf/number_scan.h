@@ -207,13 +207,6 @@ inline constexpr auto kShiftedBytes = [] {
 
 inline __m128i load_mask(const ByteMask& mask) { return _mm_load_si128(reinterpret_cast<const __m128i*>(mask.bytes)); }
 
-// The digit values of 16 characters less '0' (bytes after the text zero),
-// the point at byte `point` (`point` the length when there is none, below
-// 16): the bytes before the point moved up one over it (an integer as if its
-// point followed it). The 16 digit values, the first a zero, give the
-// digits' integer below 10^15, exact in a double; divided by the power of
-// ten of the bytes after the point it is the value, correctly rounded as the
-// C library rounds it.
 // 10^(15 - point) for a point at byte `point` of vector_value's 16 bytes.
 inline constexpr auto kScaleOfPoint = [] {
     std::array<double, 16> t{};
@@ -221,6 +214,13 @@ inline constexpr auto kScaleOfPoint = [] {
     return t;
 }();
 
+// The digit values of 16 characters less '0' (bytes after the text zero),
+// the point at byte `point` (`point` the length when there is none, below
+// 16): the bytes before the point moved up one over it (an integer as if its
+// point followed it). The 16 digit values, the first a zero, give the
+// digits' integer below 10^15, exact in a double; divided by the power of
+// ten of the bytes after the point it is the value, correctly rounded as the
+// C library rounds it.
 [[gnu::always_inline]] inline double vector_value(__m128i text, std::size_t point, bool negative) {
     const __m128i shifted = load_mask(kShiftedBytes[point]);
     const __m128i digits =
