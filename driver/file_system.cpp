@@ -150,12 +150,12 @@ private:
         errno = 0;
         if (std::fwrite(data.data(), 1, data.size(), file_) != data.size()) fail(errno);
     }
-    // Asks the system to start writing the whole file to disk, without a wait
-    // for the writing. The files are put in place only at the end of the run, and on
-    // some file systems putting a file in place over an existing one has all
-    // of it written out then, every file at the same moment; started as each
-    // file is complete, that writing goes on while the conversion does.
-    // Nothing waits for it, and a failure changes nothing.
+    // Asks the system to start writing the whole file to disk. The files are
+    // put in place only at the end of the run, and on some file systems
+    // putting a file in place over an existing one has all of it written out
+    // then, every file at the same moment; started as each file is complete,
+    // that writing goes on while the conversion does. Nothing waits for it,
+    // and a failure changes nothing.
     void start_write_back() {
 #if defined(SYNC_FILE_RANGE_WRITE)
         if (!failed_) ::sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
