@@ -1,6 +1,7 @@
 #include "driver/console.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -146,13 +147,22 @@ void TerminalFilter::settle(std::string& out) {
 
 ProcessConsole::ProcessConsole() : terminal_(::isatty(2) == 1) {}
 
+std::chrono::nanoseconds ProcessConsole::clock_now() {
+#if defined(CLOCK_MONOTONIC_COARSE)
+    timespec now{};
+    if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0)
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+#endif
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
 ProcessConsole::~ProcessConsole() { flush(); }
 
 void ProcessConsole::deliver_err() {
     if (terminal_) filter_.settle(pending_);
     write_all(stderr, pending_);
     pending_.clear();
-    last_delivery_ = std::chrono::steady_clock::now();
+    last_delivery_ = clock_now();
     writes_since_clock_ = 0;
 }
 
@@ -173,7 +183,7 @@ void ProcessConsole::err(std::string_view text) {
     }
     if (++writes_since_clock_ >= kWritesPerClockLook) {
         writes_since_clock_ = 0;
-        if (std::chrono::steady_clock::now() - last_delivery_ >= kMaxHoldBack) deliver_err();
+        if (clock_now() - last_delivery_ >= kMaxHoldBack) deliver_err();
     }
 }
 

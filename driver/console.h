@@ -74,11 +74,15 @@ public:
 
 private:
     void deliver_err();
+    // A monotonic clock for the hold-back: a coarse one where the system has
+    // it (its few milliseconds of resolution are far below the hold-back,
+    // and it is read in a fraction of the precise one's time).
+    static std::chrono::nanoseconds clock_now();
 
     std::string pending_;
     bool terminal_ = false;
     TerminalFilter filter_;
-    std::chrono::steady_clock::time_point last_delivery_ = std::chrono::steady_clock::now();
+    std::chrono::nanoseconds last_delivery_ = clock_now();
     unsigned writes_since_clock_ = 0;
     int out_error_ = 0;  // the first failure of a write to the standard output
 };
