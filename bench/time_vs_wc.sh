@@ -4,9 +4,10 @@
 #   - for two drawings of N MB (default 100), one of bench/gen_dxf and one of
 #     bench/gen_survey: the conversion with standard error to a file and to
 #     /dev/null, against the floor (bench/floor: the same input read once, the
-#     same bytes written, standard error in 64 KiB writes; and the same floor
-#     with standard error in the conversion's 1 MiB writes), `cat` and
-#     `wc -l`, run side by side in ROUNDS rounds
+#     same bytes written, standard error in 64 KiB writes; and, in rounds of
+#     their own beside it, the same floor with standard error in the
+#     conversion's 1 MiB writes), `cat` and `wc -l`, run side by side in
+#     ROUNDS rounds
 #     (default 7); the median of every command and the ratios of the medians;
 #   - the conversion on a pseudo-terminal (`script -q -c`) against the same
 #     run with standard error to a file;
@@ -49,12 +50,18 @@ for gen in gen_dxf gen_survey; do
   declare -A t=()
   for _ in $(seq "$rounds"); do
     t[floor]+=" $(time_once floor_run big.dxf)"
-    t[floor_1m]+=" $(time_once floor_run_1m big.dxf)"
     t[file]+=" $(time_once tx_file big.dxf)"
     t[null]+=" $(time_once tx_null big.dxf)"
     t[cat]+=" $(time_once sh -c 'cat big.dxf >/dev/null')"
     t[wc]+=" $(time_once sh -c 'wc -l big.dxf >/dev/null')"
     if command -v script >/dev/null; then t[pty]+=" $(time_once tx_pty big.dxf)"; fi
+  done
+  # The floor with standard error in the conversion's 1 MiB writes, against
+  # the floor in rounds of their own, so that the rounds above stay as they
+  # were (each command there follows the same ones as before).
+  for _ in $(seq "$rounds"); do
+    t[floor_64k]+=" $(time_once floor_run big.dxf)"
+    t[floor_1m]+=" $(time_once floor_run_1m big.dxf)"
   done
   declare -A m=()
   for k in "${!t[@]}"; do m[$k]=$(median "${t[$k]}"); done
@@ -64,8 +71,9 @@ for gen in gen_dxf gen_survey; do
        "$(ratio "${m[file]}" "${m[cat]}")x cat, $(ratio "${m[file]}" "${m[wc]}")x wc -l," \
        "$(awk -v b="$bytes" -v s="${m[file]}" 'BEGIN { printf "%.0f", b / s / 1e6 }') MB/s"
   echo "  conversion, standard error to /dev/null: ${m[null]} s = $(ratio "${m[null]}" "${m[floor]}")x floor"
-  echo "  floor with standard error in 1 MiB writes, as the conversion writes it: ${m[floor_1m]} s;" \
-       "conversion = $(ratio "${m[file]}" "${m[floor_1m]}")x"
+  echo "  floor with standard error in 1 MiB writes, as the conversion writes it: ${m[floor_1m]} s against" \
+       "${m[floor_64k]} s in rounds of their own; conversion = $(awk -v c="${m[file]}" -v f="${m[floor]}" \
+       -v a="${m[floor_1m]}" -v b="${m[floor_64k]}" 'BEGIN { printf "%.2f", c / (f * a / b) }')x that floor"
   if [ -n "${m[pty]:-}" ]; then
     echo "  conversion on a pseudo-terminal: ${m[pty]} s = $(ratio "${m[pty]}" "${m[file]}")x the run with standard error to a file"
   fi
