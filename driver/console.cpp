@@ -13,13 +13,6 @@ namespace tarnex {
 
 namespace {
 
-// The error stream of a file or a pipe is handed on in writes of about this
-// size (or after kMaxHoldBack): each write to a file costs the system a fixed
-// price besides its bytes, and a run writes tens of megabytes of status line.
-constexpr std::size_t kErrBufferLimit = 1 << 20;
-constexpr auto kMaxHoldBack = std::chrono::milliseconds(40);
-// Reading the clock costs little, but not nothing: look at it every few writes.
-constexpr unsigned kWritesPerClockLook = 8;
 
 // Writes all of `data` and passes it on at once. Returns 0, or the error of
 // a write that failed; during a conversion a console that is gone leaves

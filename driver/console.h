@@ -72,6 +72,16 @@ public:
     void flush_terminal() override;
     bool out_delivered(std::string& reason) override;
 
+    // The error stream of a file or a pipe is handed on once this many bytes
+    // are held, or when a look at the clock finds kMaxHoldBack gone since the
+    // last delivery: each write to a file costs the system a fixed price
+    // besides its bytes, and a run writes tens of megabytes of status line.
+    static constexpr std::size_t kErrBufferLimit = 1 << 20;
+    static constexpr auto kMaxHoldBack = std::chrono::milliseconds(40);
+    // Reading the clock costs little, but not nothing: it is looked at every
+    // this many writes.
+    static constexpr unsigned kWritesPerClockLook = 8;
+
 private:
     void deliver_err();
     // A monotonic clock for the hold-back: a coarse one where the system has

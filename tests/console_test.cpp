@@ -1,14 +1,18 @@
 // The process console on real descriptors: the end of a part (flush_terminal)
 // delivers the error stream to a terminal at once, while a pipe or a file
-// takes the same bytes at the next delivery.
+// takes the same bytes at the next delivery: once kErrBufferLimit bytes are
+// held, or at a look at the clock kMaxHoldBack after the last delivery.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "driver/console.h"
 
@@ -57,6 +61,49 @@ TEST(ProcessConsole, APipeTakesTheStatusBytesAtTheNextDeliveryNotAtAPartsEnd) {
     }
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
+}
+
+// A temporary file as the error stream, and what it holds so far.
+class ErrorFile {
+public:
+    ErrorFile() : file_(std::tmpfile()), on_file_(fileno(file_)) {}
+    ~ErrorFile() { std::fclose(file_); }
+    ErrorFile(const ErrorFile&) = delete;
+    ErrorFile& operator=(const ErrorFile&) = delete;
+    long size() const { return ::lseek(fileno(file_), 0, SEEK_END); }
+
+private:
+    std::FILE* file_;
+    ErrorStreamOn on_file_;
+};
+
+// Fewer writes than a clock look takes: only the held bytes decide.
+TEST(ProcessConsole, AFileTakesTheHeldBytesWhenTheyReachTheLimit) {
+    static_assert(ProcessConsole::kWritesPerClockLook > 3);
+    constexpr auto kLimit = static_cast<long>(ProcessConsole::kErrBufferLimit);
+    ErrorFile file;
+    ProcessConsole console;
+    console.err(std::string(ProcessConsole::kErrBufferLimit - 2, 'x'));
+    console.err("y");
+    EXPECT_EQ(file.size(), 0);
+    console.err("zz");
+    EXPECT_EQ(file.size(), kLimit + 1);
+    console.err("after");
+    EXPECT_EQ(file.size(), kLimit + 1);
+    console.flush();
+    EXPECT_EQ(file.size(), kLimit + 6);
+}
+
+// A few bytes held past the hold-back go out at the next look at the clock.
+TEST(ProcessConsole, AFileTakesTheHeldBytesAtTheFirstClockLookAfterTheHoldBack) {
+    ErrorFile file;
+    ProcessConsole console;
+    console.err("a");
+    std::this_thread::sleep_for(ProcessConsole::kMaxHoldBack * 2);
+    for (unsigned i = 1; i + 1 < ProcessConsole::kWritesPerClockLook; ++i) console.err("b");
+    EXPECT_EQ(file.size(), 0);
+    console.err("c");
+    EXPECT_EQ(file.size(), static_cast<long>(ProcessConsole::kWritesPerClockLook));
 }
 
 TEST(ProcessConsole, ATerminalIsBroughtUpToDateAtAPartsEnd) {
