@@ -1,8 +1,9 @@
-// Hash index from a name to the number of its first record, looked up
+// Hash indexes from a name to the number of its first record, looked up
 // without building a string for each query; and the word-wise comparison and
 // hash of short names for the look-ups made once per entity.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace tarnex {
 
@@ -84,5 +87,97 @@ inline uint64_t name_hash(std::string_view name) {
     if (name.size() > kShortName) return std::hash<std::string_view>{}(name);
     return short_name_hash(name_words(name), name.size());
 }
+
+// Name to the number of its first record (never 0), by open addressing over
+// a power of two of slots, at most half of them used. A slot holds the name's
+// length and words, which tell a short name whole, or the hash of a long one,
+// whose record then confirms it: a look-up reads one slot, seldom two, and no
+// record of a short name. The records are the owner's: `name_of(number)` gives
+// the name of a record number, for a long name's check and for growing.
+class FirstNameIndex {
+public:
+    // What a look-up compares, computed once for a name.
+    struct Key {
+        NameWords words;  // a short name's words; for a long one, its hash
+        uint64_t hash = 0;
+        uint32_t length = 0;
+    };
+    static Key key_of(std::string_view name) {
+        Key key;
+        key.length = static_cast<uint32_t>(name.size());
+        if (name.size() <= kShortName) {
+            key.words = name_words(name);
+            key.hash = short_name_hash(key.words, name.size());
+        } else {
+            key.hash = name_hash(name);
+            key.words = NameWords{key.hash, 0};
+        }
+        return key;
+    }
+
+    // The number of the first record of `name` (of key `key`), 0 when none.
+    template <typename NameOf>
+    int32_t find(std::string_view name, const Key& key, NameOf name_of) const {
+        if (slots_.empty()) return 0;
+        return slot_for(name, key, name_of).number;
+    }
+    template <typename NameOf>
+    int32_t find(std::string_view name, NameOf name_of) const {
+        return find(name, key_of(name), name_of);
+    }
+
+    // Enters `number` as the first record of `name` unless a record holds
+    // that name already.
+    template <typename NameOf>
+    void enter_first(std::string_view name, int32_t number, NameOf name_of) {
+        if (2 * (used_ + 1) > slots_.size()) grow(name_of);
+        const Key key = key_of(name);
+        Slot& slot = slot_for(name, key, name_of);
+        if (slot.number != 0) return;
+        slot = Slot{key.words, key.length, number};
+        ++used_;
+    }
+
+private:
+    struct Slot {
+        NameWords words;
+        uint32_t length = 0;
+        int32_t number = 0;  // 0: an empty slot
+    };
+
+    // The slot that holds `name`, or the empty one where it would go.
+    template <typename NameOf>
+    const Slot& slot_for(std::string_view name, const Key& key, NameOf name_of) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.number == 0) return slot;
+            if (slot.length == key.length && slot.words == key.words &&
+                (name.size() <= kShortName || name_of(slot.number) == name))
+                return slot;
+        }
+    }
+    template <typename NameOf>
+    Slot& slot_for(std::string_view name, const Key& key, NameOf name_of) {
+        return const_cast<Slot&>(std::as_const(*this).slot_for(name, key, name_of));
+    }
+
+    // Twice the slots (at least 16), every name entered again.
+    template <typename NameOf>
+    void grow(NameOf name_of) {
+        std::vector<Slot> old(std::max<std::size_t>(16, 2 * slots_.size()));
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& entered : old) {
+            if (entered.number == 0) continue;
+            std::size_t i = key_of(name_of(entered.number)).hash & mask;
+            while (slots_[i].number != 0) i = (i + 1) & mask;
+            slots_[i] = entered;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
 
 }  // namespace tarnex

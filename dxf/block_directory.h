@@ -38,27 +38,15 @@ public:
     const std::vector<block_rec>& blocks() const { return blocks_.items(); }
 
 private:
-    // A slot of the name index: a name's words (those of a short name, which
-    // tell it whole; the hash of a long one, which its record confirms), its
-    // length and the part number of its first block (0 for an empty slot).
-    // A look-up then reads one slot, seldom two, and no record of a short name.
-    struct IndexSlot {
-        NameWords words;
-        uint32_t length = 0;
-        int32_t number = 0;
-    };
-    static IndexSlot key_of(std::string_view name, uint64_t hash);
-    // The slot that holds `name`, or the empty one where it would go.
-    const IndexSlot& slot_for(std::string_view name) const;
-    // Enters a name that no slot holds yet.
-    void index_first(std::string_view name, int32_t number);
+    // The name of a part number, for the index: the first block is part 2.
+    auto name_of() const {
+        return
+            [this](int32_t number) -> std::string_view { return blocks_[static_cast<std::size_t>(number) - 2].name; };
+    }
 
     StatusLine& status_;
     BudgetedList<block_rec> blocks_;
-    // Name to the part number of its first block, by open addressing over a
-    // power of two of slots, at most half of them used.
-    std::vector<IndexSlot> first_;
-    std::size_t indexed_ = 0;
+    FirstNameIndex index_;  // name to the part number of its first block
     bool full_reported_ = false;
 };
 

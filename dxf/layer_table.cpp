@@ -44,7 +44,7 @@ int16_t LayerTable::store_layer(int16_t colour, std::string_view name) {
         status_.mem_err();
         return 0;
     }
-    if (find_first(name) == 0) index_first(static_cast<int32_t>(layers_.size()));
+    index_.enter_first(name, static_cast<int32_t>(layers_.size()), name_of());
     return 1;
 }
 
@@ -55,13 +55,13 @@ int16_t LayerTable::look_up_layer(std::string_view name, int16_t& colour) {
     int32_t number = last_found_number_;
     const bool is_short = name.size() <= kShortName;
     if (is_short || number == 0 || name != layers_[static_cast<std::size_t>(number) - 1].name) {
-        const NameWords words = is_short ? name_words(name) : NameWords{};
-        number = find_first(name, words, is_short ? short_name_hash(words, name.size()) : name_hash(name));
+        const FirstNameIndex::Key key = FirstNameIndex::key_of(name);
+        number = index_.find(name, key, name_of());
         if (number == 0) return new_layer(name, colour);
         last_found_number_ = number;
         const layer_rec& found = layers_[static_cast<std::size_t>(number) - 1];
         last_found_colour_ = found.colour;
-        last_found_words_ = words;
+        last_found_words_ = key.words;
         last_found_length_ = is_short ? name.size() : std::string_view::npos;
     }
     if (colour > 0) colour = layers_[static_cast<std::size_t>(number) - 1].colour;
@@ -77,45 +77,8 @@ int16_t LayerTable::look_up_layer(std::string_view name, int16_t& colour) {
     }
     int16_t number = static_cast<int16_t>(layers_.size() + 1);
     if (!layers_.append(layer_rec{std::string(name), 1})) return number;  // not stored: the next use is new again
-    index_first(number);
+    index_.enter_first(name, number, name_of());
     return number;
-}
-
-int32_t LayerTable::find_first(std::string_view name) const {
-    const bool is_short = name.size() <= kShortName;
-    return find_first(name, is_short ? name_words(name) : NameWords{}, name_hash(name));
-}
-
-int32_t LayerTable::find_first(std::string_view name, const NameWords& words, uint64_t hash) const {
-    if (first_.empty()) return 0;
-    const auto tag = static_cast<uint32_t>(hash >> 32);
-    const std::size_t mask = first_.size() - 1;
-    const bool is_short = name.size() <= kShortName;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const IndexSlot& slot = first_[i];
-        if (slot.number == 0) return 0;
-        if (slot.tag != tag) continue;
-        const std::string& held = layers_[static_cast<std::size_t>(slot.number) - 1].name;
-        if (held.size() == name.size() && (is_short ? name_words(held) == words : held == name)) return slot.number;
-    }
-}
-
-void LayerTable::index_first(int32_t number) {
-    auto enter = [this](int32_t n) {
-        const uint64_t hash = name_hash(layers_[static_cast<std::size_t>(n) - 1].name);
-        const std::size_t mask = first_.size() - 1;
-        std::size_t i = hash & mask;
-        while (first_[i].number != 0) i = (i + 1) & mask;
-        first_[i] = IndexSlot{static_cast<uint32_t>(hash >> 32), n};
-    };
-    if (2 * (indexed_ + 1) > first_.size()) {
-        std::vector<IndexSlot> old(std::max<std::size_t>(16, 2 * first_.size()));
-        old.swap(first_);
-        for (const IndexSlot& slot : old)
-            if (slot.number != 0) enter(slot.number);
-    }
-    enter(number);
-    ++indexed_;
 }
 
 }  // namespace tarnex

@@ -51,28 +51,15 @@ private:
     int16_t look_up_layer(std::string_view name, int16_t& colour);
     // convert_layer for a name the table does not hold.
     int16_t new_layer(std::string_view name, int16_t& colour);
-    // The number of the first record of `name`, 0 when none holds it.
-    int32_t find_first(std::string_view name) const;
-    // The same for a name of these words (those of a short name, none for a
-    // long one) and this hash (name_hash), computed once by the caller.
-    int32_t find_first(std::string_view name, const NameWords& words, uint64_t hash) const;
-    // Enters `number` as the first record of its name, which none held before.
-    void index_first(int32_t number);
-
-    // A slot of the name index: the number of a name's first record (0 for an
-    // empty slot) and the high half of the name's hash, which tells most other
-    // names apart without a look at the record.
-    struct IndexSlot {
-        uint32_t tag = 0;
-        int32_t number = 0;
-    };
+    // The name of a layer number, for the index.
+    auto name_of() const {
+        return
+            [this](int32_t number) -> std::string_view { return layers_[static_cast<std::size_t>(number) - 1].name; };
+    }
 
     StatusLine& status_;
     BudgetedList<layer_rec> layers_;
-    // Name to the number of its first record, by open addressing over a
-    // power of two of slots, at most half of them used.
-    std::vector<IndexSlot> first_;
-    std::size_t indexed_ = 0;
+    FirstNameIndex index_;           // name to the number of its first record
     int32_t last_found_number_ = 0;  // the last name found is that record's; 0: none found yet
     // The last name found, when it is short: its words, its length, and its
     // record's colour. A length that no name has, else.
