@@ -13,7 +13,6 @@ namespace tarnex {
 
 namespace {
 
-
 // Writes all of `data` and passes it on at once. Returns 0, or the error of
 // a write that failed; during a conversion a console that is gone leaves
 // nothing sensible to do, so the callers there do not look.
