@@ -4,12 +4,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace tarnex {
 
@@ -92,6 +95,32 @@ std::filesystem::path end_of_links(std::filesystem::path path) {
     }
     return {};
 }
+
+// Removes the files named (an empty name stands for none), several at a
+// time. Removing the last name of a large file can wait for the device to
+// discard its blocks; side by side, those waits overlap. When no further
+// thread can be started, the ones running and this one share the rest.
+// Runs while the cleaning signals are held back: the threads start with them
+// held too, and end before the hold does.
+void remove_together(const std::vector<std::string>& names) {
+    constexpr std::size_t kMaxRemovers = 8;
+    const auto named = static_cast<std::size_t>(
+        std::count_if(names.begin(), names.end(), [](const std::string& name) { return !name.empty(); }));
+    std::atomic<std::size_t> next{0};
+    const auto remove_rest = [&] {
+        for (std::size_t i = next++; i < names.size(); i = next++)
+            if (!names[i].empty()) ::unlink(names[i].c_str());
+    };
+    std::vector<std::jthread> removers;
+    try {
+        const std::size_t wanted = std::min(named, kMaxRemovers);
+        if (wanted > 1) removers.reserve(wanted - 1);
+        for (std::size_t started = 1; started < wanted; ++started) removers.emplace_back(remove_rest);
+    } catch (const std::exception&) {
+        // Fewer threads than wanted: those started take part as planned.
+    }
+    remove_rest();
+}  // every remover has ended here
 
 // A file written under a temporary name beside its final name. Its stream
 // is unbuffered: the file gathers its own buffer and writes it whole.
@@ -266,8 +295,7 @@ public:
             bring_back(i, kept, existed);
             return false;
         }
-        for (const std::string& k : kept)
-            if (!k.empty()) ::unlink(k.c_str());
+        remove_together(kept);
         files_.clear();
         return true;
     }

@@ -84,6 +84,30 @@ TEST_F(DiskOutput, CommitPutsEveryFileInPlaceTogether) {
     EXPECT_EQ(names(), (std::vector<std::string>{"OUT.TX3", "OUT1.TX3", "OUT2.TX3"}));  // no temporary file left
 }
 
+// The old files are removed several at a time once the new ones are in place.
+TEST_F(DiskOutput, CommitReplacingManyFilesLeavesOnlyTheNewContent) {
+    DiskFileSystem fs;
+    for (int count : {2, 20}) {
+        SCOPED_TRACE(count);
+        std::vector<std::string> expected;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "F" + std::to_string(i) + ".TX3";
+            std::ofstream(path(name)) << std::string(static_cast<std::size_t>(5000 * i), 'o');
+            expected.push_back(name);
+        }
+        auto set = fs.output_set();
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(add_file(*set, expected[static_cast<std::size_t>(i)], "new " + std::to_string(i)));
+        std::string reason, failed;
+        ASSERT_TRUE(set->commit(failed, reason)) << failed << reason;
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(fs.read_file(path(expected[static_cast<std::size_t>(i)]))->bytes(), "new " + std::to_string(i));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names(), expected);  // neither a second name nor a temporary file left
+        for (const std::string& name : expected) std::filesystem::remove(path(name));
+    }
+}
+
 TEST_F(DiskOutput, SetDroppedBeforeCommitLeavesTheOldFilesAndNothingElse) {
     DiskFileSystem fs;
     { std::ofstream(path("OUT.TX3")) << "old"; }
