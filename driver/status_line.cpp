@@ -25,7 +25,7 @@ void StatusLine::show(std::string_view text) {
 
     bool repeat = false;
     int n;
-    if (same_name(text, std::string_view(last_message_.data(), last_length_))) {
+    if (same_as_last(text)) {
         if (repeat_shown_ == 1) return;
         repeat = true;
         n = 1;
@@ -57,7 +57,10 @@ void StatusLine::show(std::string_view text) {
         if (status_length_ != 0) *piece++ = ',';
         std::memcpy(piece, text.data(), text.size());
         status_length_ = static_cast<int16_t>(piece + text.size() - line);
-        std::memcpy(last_message_.data(), text.data(), text.size());
+        if (text.size() > kShortName)
+            std::memcpy(last_message_.data(), text.data(), text.size());
+        else
+            last_words_ = name_words(text);
         last_length_ = text.size();
     }
     console_.err(std::string_view(frame_.data() + from, kWidth + static_cast<std::size_t>(status_length_) - from));

@@ -25,9 +25,7 @@ public:
     // The usual call, the text shown last once more after its "s", changes
     // nothing and returns at once.
     void message(std::string_view text) {
-        if (repeat_shown_ == 1 && !text.empty() && text.front() != '\n' &&
-            same_name(text, std::string_view(last_message_.data(), last_length_)))
-            return;
+        if (repeat_shown_ == 1 && !text.empty() && text.front() != '\n' && same_as_last(text)) return;
         show(text);
     }
     // Shows the text on a line of its own and ends that line.
@@ -53,6 +51,14 @@ private:
 
     // message() for any call but the repeat already shown.
     void show(std::string_view text);
+    // Whether the text is the one shown last. A short one is compared with
+    // the words kept of it: loading back the bytes just copied for it would
+    // wait on the stores of that copy.
+    bool same_as_last(std::string_view text) const {
+        if (text.size() != last_length_) return false;
+        if (text.size() > kShortName) return text == std::string_view(last_message_.data(), last_length_);
+        return name_words(text) == last_words_;
+    }
 
     // kWidth backspaces, then the text of the status line (status_length_
     // characters) and room to move it: every update is one piece of it, the
@@ -63,7 +69,10 @@ private:
     Console& console_;
     std::array<char, 3 * kWidth + 1> frame_ = blank_frame();
     int16_t status_length_ = 0;
-    std::array<char, kWidth> last_message_{};  // at most kWidth - 1 characters
+    // The text shown last: its characters when longer than kShortName (at
+    // most kWidth - 1), its words otherwise.
+    std::array<char, kWidth> last_message_{};
+    NameWords last_words_;
     std::size_t last_length_ = 0;
     int16_t repeat_shown_ = 0;
     BudgetedList<std::string> skipped_;  // in the order first skipped, each once

@@ -248,6 +248,56 @@ TEST(StatusLinePlain, LongRunsGiveWhatAPlainLineGives) {
     }
 }
 
+// Texts of every length from 0 to 100 of two letters, so that equal texts
+// and texts that differ in one character (first, last or any other) follow
+// one another often; repeats, leading line feeds, headings and errors in
+// between. Every call writes what the plain line writes for it.
+TEST(StatusLinePlain, EveryLengthAndNearRepeatsGiveWhatAPlainLineGivesCallByCall) {
+    std::mt19937 random(8585);
+    MemoryConsole console;
+    AllocBudget budget;
+    StatusLine status(console, budget);
+    PlainStatusLine plain;
+    std::string previous = "ab";
+    std::vector<std::size_t> lengths_shown(101, 0);
+    for (int i = 0; i < 60000; ++i) {
+        std::string text;
+        const unsigned kind = random() % 16;
+        if (kind < 5) {
+            text = previous;
+        } else if (kind < 9 && !previous.empty()) {
+            text = previous;
+            const std::size_t at = random() % 3 == 0 ? (random() % 2 ? 0 : text.size() - 1) : random() % text.size();
+            text[at] = text[at] == 'a' ? 'b' : 'a';
+        } else {
+            const std::size_t length = random() % 101;
+            for (std::size_t k = 0; k < length; ++k) text += random() % 2 ? 'a' : 'b';
+        }
+        const std::size_t before = console.err_text().size();
+        const std::string plain_before = plain.bytes;
+        if (kind == 14) {
+            status.error(text);
+            plain.message("\nERROR: " + text);
+            plain.message("\n");
+        } else if (kind == 15) {
+            status.newline(text);
+            plain.message("\n" + text);
+            plain.message("\n");
+        } else {
+            if (random() % 10 == 0) text.insert(0, 1, '\n');
+            status.message(text);
+            plain.message(text);
+            if (!text.empty() && text.front() == '\n') text.erase(0, 1);
+        }
+        if (kind < 14) ++lengths_shown[text.size()];
+        previous = text;
+        ASSERT_EQ(console.err_text().substr(before), plain.bytes.substr(plain_before.size())) << "call " << i;
+        ASSERT_EQ(status.status_text(), plain.line) << "call " << i;
+    }
+    EXPECT_EQ(console.err_text(), plain.bytes);
+    for (std::size_t length = 0; length <= 100; ++length) EXPECT_GT(lengths_shown[length], 0u) << length;
+}
+
 // Names of every length about those a line can show and the longest an
 // entity's name can be: the text is the same whether formed on the stack or not.
 TEST_F(StatusLineTest, SkippingNamesOfEveryLengthShowsWhatAMessageOfTheSameTextShows) {
