@@ -137,7 +137,12 @@ void TerminalFilter::settle(std::string& out) {
     move_to(cursor_);
 }
 
-ProcessConsole::ProcessConsole() : terminal_(::isatty(2) == 1) {}
+ProcessConsole::ProcessConsole() : terminal_(::isatty(2) == 1) {
+    // A file or a pipe takes the status line in deliveries of kErrBufferLimit
+    // bytes: the buffer is made that large at once rather than by doublings,
+    // each of which copies what it holds.
+    if (!terminal_) pending_.reserve(kErrBufferLimit + kErrBufferRoom);
+}
 
 std::chrono::nanoseconds ProcessConsole::clock_now() {
 #if defined(CLOCK_MONOTONIC_COARSE)

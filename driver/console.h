@@ -77,6 +77,9 @@ public:
     // last delivery: each write to a file costs the system a fixed price
     // besides its bytes, and a run writes tens of megabytes of status line.
     static constexpr std::size_t kErrBufferLimit = 1 << 20;
+    // Room beyond the limit for the text that reaches it: a status update
+    // fits many times over, a longer text grows the buffer.
+    static constexpr std::size_t kErrBufferRoom = 4096;
     static constexpr auto kMaxHoldBack = std::chrono::milliseconds(40);
     // Reading the clock costs little, but not nothing: it is looked at every
     // this many writes.
