@@ -199,7 +199,9 @@ void BM_FormatPointLine(benchmark::State& state) {
 BENCHMARK(BM_FormatPointLine)->Arg(0)->Arg(1);
 
 // A whole part as the writer forms it: 20,000 points (Arg 0: coordinates of up
-// to 7 digits; Arg 1: of 15 or more; Arg 2: 200 grid values, which repeat),
+// to 7 digits; Arg 1: of 15 or more; Arg 2: 200 grid values, which repeat;
+// Arg 3: grid values on records of 20 layers mixed at random, as a drawing's
+// entities come, rather than a colour that changes with every record),
 // 20,000 lines and 10,000 faces.
 void BM_WritePart(benchmark::State& state) {
     std::mt19937_64 rng(5);
@@ -213,16 +215,22 @@ void BM_WritePart(benchmark::State& state) {
     tarnex::PartModel model(status, budget, settings);
     std::uniform_int_distribution<int> grid(-100, 99);
     auto value = [&] {
-        if (state.range(0) == 2) return grid(rng) * 2.5;
+        if (state.range(0) >= 2) return grid(rng) * 2.5;
         const double v = coord(rng);
         return state.range(0) == 0 ? std::round(v * 1000.0) / 1000.0 : v;
     };
+    std::uniform_int_distribution<int> layers(1, 20);
     for (int i = 0; i < 20000; ++i) {
         const auto at = static_cast<int16_t>(index(rng));
-        const auto colour = static_cast<int16_t>(i % 256);
-        if (!model.points.append(tarnex::point_rec{value(), value(), value(), 19, colour}) ||
-            !model.lines.append(tarnex::line_rec{at, static_cast<int16_t>(at + 1), 19, colour}) ||
-            !model.planes.append(tarnex::plane_rec{at, static_cast<int16_t>(i % 2 == 0 ? at : 0), 19, colour}))
+        auto colour = static_cast<int16_t>(i % 256);
+        int16_t layer = 19;
+        if (state.range(0) == 3) {
+            layer = static_cast<int16_t>(layers(rng));
+            colour = static_cast<int16_t>(layer % 7 + 1);
+        }
+        if (!model.points.append(tarnex::point_rec{value(), value(), value(), layer, colour}) ||
+            !model.lines.append(tarnex::line_rec{at, static_cast<int16_t>(at + 1), layer, colour}) ||
+            !model.planes.append(tarnex::plane_rec{at, static_cast<int16_t>(i % 2 == 0 ? at : 0), layer, colour}))
             state.SkipWithError("no room for the part");
     }
     model.point_count = model.line_count = 20000;
@@ -237,7 +245,7 @@ void BM_WritePart(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_WritePart)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_WritePart)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 // A console that gathers the error stream in 64 KiB and drops it, as the
 // process console hands it on: what forming the status line itself costs.
