@@ -14,7 +14,7 @@ namespace tarnex {
 namespace {
 
 // " %3d %3d" of a colour or layer outside 0 to 999, which the table of
-// ColourLayer below does not hold.
+// put_colour_layer below does not hold.
 [[gnu::noinline]] char* put_wide_colour_layer(char* e, int16_t colour, int16_t layer) {
     *e++ = ' ';
     e = put_int16(e, colour, 3);
@@ -22,29 +22,17 @@ namespace {
     return put_int16(e, layer, 3);
 }
 
-// " %3d %3d" of the records' colour and layer, the field of the last pair
-// kept for the records that follow: most records share their pair with the
-// one before. A pair of fields of four characters each is formed from the
-// table, a wider one by digits.
-class ColourLayer {
-public:
-    [[gnu::always_inline]] char* put(char* e, int16_t colour, int16_t layer) {
-        const uint32_t pair = static_cast<uint16_t>(colour) | uint32_t{static_cast<uint16_t>(layer)} << 16;
-        if (pair != pair_) {
-            if (static_cast<uint16_t>(colour) >= 1000 || static_cast<uint16_t>(layer) >= 1000)
-                return put_wide_colour_layer(e, colour, layer);
-            pair_ = pair;
-            std::memcpy(field_, kSpaceAndThreeWide.data() + 4 * colour, 4);
-            std::memcpy(field_ + 4, kSpaceAndThreeWide.data() + 4 * layer, 4);
-        }
-        std::memcpy(e, field_, 8);
-        return e + 8;
-    }
-
-private:
-    uint32_t pair_ = 0;  // colour 0 and layer 0
-    char field_[8] = {' ', ' ', ' ', '0', ' ', ' ', ' ', '0'};
-};
+// " %3d %3d" of a record's colour and layer: two fields of four characters
+// from the table, a wider one by digits. The pair is formed for every record
+// without a test of whether it changed: records of other pairs come mixed, and
+// the branch of such a test was mispredicted more often than copying costs.
+[[gnu::always_inline]] inline char* put_colour_layer(char* e, int16_t colour, int16_t layer) {
+    if (static_cast<uint16_t>(colour) >= 1000 || static_cast<uint16_t>(layer) >= 1000)
+        return put_wide_colour_layer(e, colour, layer);
+    std::memcpy(e, kSpaceAndThreeWide.data() + 4 * colour, 4);
+    std::memcpy(e + 4, kSpaceAndThreeWide.data() + 4 * layer, 4);
+    return e + 8;
+}
 
 // The longest line of each kind, and the blanks a field may write past it.
 constexpr std::size_t kSlack = 16;
@@ -144,11 +132,10 @@ void put_header(TextBuffer& out, std::string_view name, int16_t count) {
 // " x y z colour layer" and CR LF, the coordinates formed by `put_xyz`.
 template <typename Points, typename PutXyz>
 char* put_point_lines(char* e, Points from, Points to, PutXyz put_xyz) {
-    ColourLayer colour_layer;
     for (Points p = from; p != to; ++p) {
         *e++ = ' ';
         e = put_xyz(e, p->x, p->y, p->z);
-        e = colour_layer.put(e, p->colour, p->layer);
+        e = put_colour_layer(e, p->colour, p->layer);
         *e++ = '\r';
         *e++ = '\n';
     }
@@ -267,12 +254,11 @@ void write_subparts(const PartModel& model, TextBuffer& out) {
 void write_lines(const PartModel& model, TextBuffer& out) {
     put_header(out, "**** LINES ", model.line_count);  // "%7d" of a 16-bit count is " " and "%6d"
     char* e = out.room(kLineLine * model.lines.size() + kSlack);
-    ColourLayer colour_layer;
     for (const line_rec& l : model.lines) {
         *e++ = ' ';
         e = put_int16(e, l.start, 10);
         e = put_int16(e, l.end, 10);
-        e = colour_layer.put(e, l.colour, l.layer);
+        e = put_colour_layer(e, l.colour, l.layer);
         std::memcpy(e, " 0\r\n", 4);
         e += 4;
     }
@@ -282,11 +268,10 @@ void write_lines(const PartModel& model, TextBuffer& out) {
 void write_circles(const PartModel& model, TextBuffer& out) {
     put_header(out, "**** CIRCLE", model.circle_count);
     char* e = out.room(kCircleLine * model.circles.size() + kSlack);
-    ColourLayer colour_layer;
     for (const circle_rec& c : model.circles) {
         *e++ = ' ';
         for (int16_t p : c.points) e = put_int16(e, p, 10);
-        e = colour_layer.put(e, c.colour, c.layer);
+        e = put_colour_layer(e, c.colour, c.layer);
         *e++ = '\r';
         *e++ = '\n';
     }
@@ -319,12 +304,11 @@ void write_planes(const PartModel& model, TextBuffer& out) {
 
 void write_curves(const PartModel& model, TextBuffer& out) {
     put_header(out, "**** CURVES", model.curve_count);
-    ColourLayer colour_layer;
     for (const curve_rec& c : model.curves) {
         // " %3d %3d %3d", the vertices and the end of the curve
         char* e = out.room(kCurveHeadLine + kCurveVertexLine * (c.vertices.size() + 1) + kSlack);
         std::memcpy(e, "   3", 4);
-        e = colour_layer.put(e + 4, c.colour, c.layer);
+        e = put_colour_layer(e + 4, c.colour, c.layer);
         *e++ = '\r';
         *e++ = '\n';
         for (const curve_vertex& v : c.vertices) {

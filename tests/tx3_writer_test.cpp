@@ -581,6 +581,35 @@ TEST(Tx3Writer, ColourAndLayerFieldsOfChangingPairs) {
     EXPECT_EQ(out.view(), expected);
 }
 
+// Every colour and layer from -10 to 1010 in the fields of point and line
+// records, each pair other than the one before and the two of a record
+// different; each line as printf forms it.
+TEST(Tx3Writer, ColourAndLayerFieldsOfEveryValueNearTheTable) {
+    WriterFixture f({0.0, "", "OUT"});
+    auto line_of = [](const char* format, auto... values) {
+        char text[160];
+        std::snprintf(text, sizeof text, format, values...);
+        return std::string(text) + "\r\n";
+    };
+    std::string points, lines;
+    int16_t count = 0;
+    for (int v = -10; v <= 1010; ++v, ++count) {
+        const auto colour = static_cast<int16_t>(v);
+        const auto layer = static_cast<int16_t>((v + 10) * 389 % 1021 - 10);  // -10 to 1010, in another order
+        ASSERT_TRUE(f.m.points.append(point_rec{.x = 1.0, .y = 2.0, .z = 3.0, .layer = layer, .colour = colour}));
+        points += line_of(" %20.6lE%20.6lE%20.6lE %3d %3d", 1.0, 2.0, 3.0, colour, layer);
+        ASSERT_TRUE(f.m.lines.append(line_rec{.start = 1, .end = 2, .layer = layer, .colour = colour}));
+        lines += line_of(" %10d%10d %3d %3d 0", 1, 2, colour, layer);
+    }
+    f.m.point_count = f.m.line_count = count;
+    TextBuffer out;
+    write_part(f.m, 0, f.settings, f.status, out);
+    const std::string expected = "**** POINTS  1021\r\n" + points +
+                                 "**** SUBFIL     1\r\n OUT.DT3\r\n**** SUBPAR     0\r\n**** LINES   1021\r\n" + lines +
+                                 "**** CIRCLE     0\r\n**** PLANES     0\r\n**** CURVES     0\r\n**** END        0\r\n";
+    EXPECT_EQ(out.view(), expected);
+}
+
 // Matrix rows of references: entries the quick conversion forms, entries too
 // large for it (2^33 and more, infinities, NaN) anywhere in a row, and rows of
 // each kind after one another; every row as printf forms it.
