@@ -1,6 +1,6 @@
 // The cosines and sines of the angles met last. Drawings use few distinct
-// arc angles (0, 90, 180, 270 degrees and a handful of others), so most arcs
-// find theirs here instead of calling the library again.
+// angles for arcs and inserts (0, 90, 180, 270 degrees and a handful of
+// others), so most find theirs here instead of calling the library again.
 #pragma once
 
 #include <array>

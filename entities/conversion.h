@@ -1,7 +1,7 @@
 // Everything a converter works with while a part is converted: the input,
 // the layer table, the block directory, the part model, the status line, the
-// run settings, the output files and the cosines and sines of the arc angles
-// met so far.
+// run settings, the output files and the cosines and sines of the angles of
+// arcs and inserts met so far.
 #pragma once
 
 #include "driver/settings.h"
