@@ -220,7 +220,8 @@ int Run::convert(const std::string& input_name, const std::string& output_name, 
     LayerTable layers(status_, budget_);
     BlockDirectory blocks(status_, budget_);
     PartModel model(status_, budget_, settings_);
-    Conversion cx{status_, reader, layers, blocks, model, settings_, output};
+    AngleMemo angles;
+    Conversion cx{status_, reader, layers, blocks, model, settings_, output, angles};
     // A file cut short by another process reads as zeros where it was cut:
     // the run stops after the pass that met it, and nothing is put in place.
     auto check_input = [&] {

@@ -90,20 +90,24 @@ int16_t convert_circle(Conversion& cx, dxf_group& g, bool& ended, double x_offse
     // A direction of no length has no plane: take the drawing's own.
     if (nx == 0.0 && ny == 0.0 && nz == 0.0) nz = 1.0;
 
-    double ax, ay, az, bx, by, bz, ccx, ccy, ccz;
+    // The centre and the first and second points on the curve, in the
+    // entity's plane: (r, 0) and (0, -r) from the centre for a full circle.
+    Point3 a{cx0 + r, cy0, cz0}, b{cx0, cy0 - r, cz0}, c{cx0, cy0, cz0};
     const bool full = start == end;
-    if (full) {
-        rotate(cx0 + r, cy0, cz0, ax, ay, az, nx, ny, nz);
-        rotate(cx0, cy0 - r, cz0, bx, by, bz, nx, ny, nz);
-    } else {
-        rotate(cx0 + r * std::cos(start), cy0 + r * std::sin(start), cz0, ax, ay, az, nx, ny, nz);
-        rotate(cx0 + r * std::cos(end), cy0 + r * std::sin(end), cz0, bx, by, bz, nx, ny, nz);
+    if (!full) {
+        const CosSin s = cx.angles.of(start), e = cx.angles.of(end);
+        a = {cx0 + r * s.cos, cy0 + r * s.sin, cz0};
+        b = {cx0 + r * e.cos, cy0 + r * e.sin, cz0};
     }
-    rotate(cx0, cy0, cz0, ccx, ccy, ccz, nx, ny, nz);
-
-    return store_circle(cx.model, {ccx + x_offset, ccy + y_offset, ccz + z_offset},
-                        {ax + x_offset, ay + y_offset, az + z_offset}, {bx + x_offset, by + y_offset, bz + z_offset},
-                        full);
+    // The rotation leaves every point of the drawing's own plane as it is.
+    if (!(nx == 0.0 && ny == 0.0 && nz == 1.0)) {
+        rotate(a.x, a.y, a.z, a.x, a.y, a.z, nx, ny, nz);
+        rotate(b.x, b.y, b.z, b.x, b.y, b.z, nx, ny, nz);
+        rotate(c.x, c.y, c.z, c.x, c.y, c.z, nx, ny, nz);
+    }
+    return store_circle(cx.model, {c.x + x_offset, c.y + y_offset, c.z + z_offset},
+                        {a.x + x_offset, a.y + y_offset, a.z + z_offset},
+                        {b.x + x_offset, b.y + y_offset, b.z + z_offset}, full);
 }
 
 }  // namespace

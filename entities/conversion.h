@@ -1,6 +1,7 @@
 // Everything a converter works with while a part is converted: the input,
 // the layer table, the block directory, the part model, the status line, the
-// run settings and the output files.
+// run settings, the output files and the cosines and sines of the angles of
+// arcs and inserts met so far.
 #pragma once
 
 #include "driver/settings.h"
@@ -8,6 +9,7 @@
 #include "dxf/block_directory.h"
 #include "dxf/group_reader.h"
 #include "dxf/layer_table.h"
+#include "entities/angle_memo.h"
 #include "model/part_model.h"
 #include "model/tx3_writer.h"
 
@@ -21,6 +23,7 @@ struct Conversion {
     PartModel& model;
     const RunSettings& settings;
     Tx3Output& output;
+    AngleMemo& angles;
 };
 
 }  // namespace tarnex

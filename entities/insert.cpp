@@ -65,7 +65,8 @@ int16_t dxf_insert(Conversion& cx, double x_offset, double y_offset, double z_of
             default: break;
         }
     }
-    const double c = std::cos(r), s = std::sin(r);
+    const CosSin rotation = cx.angles.of(r);
+    const double c = rotation.cos, s = rotation.sin;
     const double matrix[9] = {sx * c, sx * s, 0.0, -sy * s, sy * c, 0.0, 0.0, 0.0, sz};
     if (!cx.settings.extended || (columns <= 1 && rows <= 1)) return place(cx, block, x, y, z, matrix);
 

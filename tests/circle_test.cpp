@@ -2,8 +2,11 @@
 // checked through their point and circle lines.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -135,6 +138,27 @@ TEST(Rotate, ResultMayOverwriteTheInput) {
     }
 }
 
+// The drawing's own direction (0, 0, 1), either zero signed, leaves every
+// point bit for bit as it is, which lets the converter skip the rotation.
+TEST(Rotate, OwnDirectionLeavesThePointAsItIs) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<Vec> points = {{1, 2, 3},
+                                     {-0.0, 0.0, -0.0},
+                                     {0.1, -1e-300, 1e300},
+                                     {std::numeric_limits<double>::denorm_min(), -5e-324, 0},
+                                     {inf, -inf, 7},
+                                     {std::nan("1"), std::nan("2"), -std::nan("3")},
+                                     {6.123233995736766e-17, -2.4492935982947064e-16, 123456.789}};
+    for (Vec d : {Vec{0, 0, 1}, Vec{-0.0, 0, 1}, Vec{0, -0.0, 1}, Vec{-0.0, -0.0, 1}}) {
+        for (const Vec& p : points) {
+            const Vec r = rotated(p, d);
+            EXPECT_EQ(std::bit_cast<uint64_t>(r.x), std::bit_cast<uint64_t>(p.x));
+            EXPECT_EQ(std::bit_cast<uint64_t>(r.y), std::bit_cast<uint64_t>(p.y));
+            EXPECT_EQ(std::bit_cast<uint64_t>(r.z), std::bit_cast<uint64_t>(p.z));
+        }
+    }
+}
+
 // ---------------------------------------------------------------- conversions
 
 struct Circles {
@@ -261,6 +285,66 @@ TEST(Circle, Conversions) {
         SCOPED_TRACE(c.name);
         expect_circles(convert_with(entities_only(c.body), c.options), 0, c.expected);
     }
+}
+
+// Many arcs whose angles repeat, in the drawing's own plane and in others:
+// each arc's points are its centre and the points at its angles, computed
+// here with the library's cosine and sine and the general rotation.
+TEST(Circle, ArcsWithRepeatedAngles) {
+    const std::vector<std::string> angles = {"0",  "90",   "180", "270",      "15", "30",    "-0",
+                                             "45", "33.3", "360", "1234.567", "90", "1e-300"};
+    struct Direction {
+        const char* x;
+        const char* z;
+    };
+    const std::vector<Direction> directions = {{"0", "1"}, {"-0", "1"}, {"0", "-1"}, {"0.6", "0.8"}};
+    Groups body;
+    Circles expected;
+    std::vector<Vec> stored;
+    int arc = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < angles.size(); ++i, ++arc) {
+            const std::string& start = angles[i];
+            const std::string& end = angles[(i * 5 + static_cast<std::size_t>(round)) % angles.size()];
+            const Direction& d = directions[static_cast<std::size_t>(arc) % directions.size()];
+            const double cx0 = 10.0 * arc, cy0 = 7.0 * arc + 0.5, cz0 = arc % 3, r = 1.0 + 0.25 * arc;
+            body = concat({body,
+                           {{0, "ARC"},
+                            {10, std::to_string(cx0)},
+                            {20, std::to_string(cy0)},
+                            {30, std::to_string(cz0)},
+                            {40, std::to_string(r)},
+                            {50, start},
+                            {51, end},
+                            {210, d.x},
+                            {230, d.z}}});
+            const double nx = std::stod(d.x), nz = std::stod(d.z);
+            const double s = std::stod(start) * kDegree, e = std::stod(end) * kDegree;
+            const bool full = s == e;
+            const Vec c = rotated({cx0, cy0, cz0}, {nx, 0, nz});
+            const Vec a = full ? rotated({cx0 + r, cy0, cz0}, {nx, 0, nz})
+                               : rotated({cx0 + r * std::cos(s), cy0 + r * std::sin(s), cz0}, {nx, 0, nz});
+            const Vec b = full ? rotated({cx0, cy0 - r, cz0}, {nx, 0, nz})
+                               : rotated({cx0 + r * std::cos(e), cy0 + r * std::sin(e), cz0}, {nx, 0, nz});
+            // The offsets of the ENTITIES section, 0.0, are added after the
+            // rotation; a point equal to an earlier one is that point.
+            int index[3] = {};
+            int k = 0;
+            for (const Vec& q : {c, a, b}) {
+                const Vec p{q.x + 0.0, q.y + 0.0, q.z + 0.0};
+                std::size_t n = 0;
+                while (n < stored.size() && !(stored[n].x == p.x && stored[n].y == p.y && stored[n].z == p.z)) ++n;
+                if (n == stored.size()) {
+                    stored.push_back(p);
+                    expected.points.push_back(point_line(p.x, p.y, p.z));
+                }
+                index[k++] = static_cast<int>(n) + 1;
+            }
+            expected.circles.push_back(full ? circle_line(index[0], index[1], index[2], 0, 0)
+                                            : circle_line(index[0], index[1], index[2], index[2], index[1]));
+        }
+    }
+    expect_circles(convert(entities_only(body)), 0, expected);
 }
 
 // The rotation for (0,0,-1) negates x and z, so a zero there becomes -0.0.

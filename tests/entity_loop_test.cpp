@@ -67,7 +67,8 @@ Outcome run(const std::string& dxf, bool plain, bool extended) {
     MemoryFileSystem fs;
     Tx3Output output(fs, "IN.DXF");
     EXPECT_TRUE(output.open("IN.TX3"));
-    Conversion cx{status, reader, layers, blocks, model, settings, output};
+    AngleMemo angles;
+    Conversion cx{status, reader, layers, blocks, model, settings, output, angles};
     reader.position_file("ENTITIES");
     if (plain)
         plain_part(cx, 1.0, -2.0, 0.5);

@@ -3,6 +3,7 @@
 // block's part number.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -80,6 +81,35 @@ TEST(Insert, MatrixFromScaleAndRotation) {
                   (Lines{"**** SUBPAR     1", c.matrix, "   1 DOOR      196611       1     257"}));
         EXPECT_EQ(database(r, "POINTS"), (Lines{"**** POINTS     1", point_line(5, 6, 7, 7, 1)}));
         EXPECT_EQ(status_after(r.err, "Entities section").rfind("Part,Insert,DOOR,Writing points", 0), 0u) << r.err;
+    }
+}
+
+// Inserts and arcs whose angles repeat, interleaved: each insert's matrix
+// holds the library's cosine and sine of its own rotation.
+TEST(Insert, RepeatedRotationsAmongArcs) {
+    const std::vector<std::string> angles = {"0", "30", "90", "45", "30", "-0", "0", "123.4", "90", "45", "-60"};
+    Groups entities;
+    Lines rows;
+    for (std::size_t i = 0; i < angles.size(); ++i) {
+        const std::string& other = angles[(i + 3) % angles.size()];
+        entities.insert(entities.end(), {{0, "ARC"}, {10, std::to_string(i)}, {40, "1"}, {50, other}, {51, angles[i]}});
+        entities.insert(entities.end(), {{0, "INSERT"}, {8, "0"}, {2, "DOOR"}, {10, "5"}, {50, angles[i]}});
+        const double r = std::stod(angles[i]) * 0.017453292519943295, c = std::cos(r), s = std::sin(r);
+        std::string row;
+        for (double m : {c, s, 0.0, -s, c, 0.0, 0.0, 0.0, 1.0}) {
+            char entry[32];
+            std::snprintf(entry, sizeof entry, " %10.5f", m);
+            row += entry;
+        }
+        rows.push_back(row);
+    }
+    RunResult r = convert(drawing(kLayers, empty_blocks(kBlocks), entities));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Lines subpar = database(r, "SUBPAR");
+    ASSERT_EQ(subpar.size(), 1 + 2 * rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(angles[i]);
+        EXPECT_EQ(subpar[1 + 2 * i], rows[i]);
     }
 }
 
