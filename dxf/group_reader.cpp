@@ -704,30 +704,32 @@ int16_t GroupReader::read_group(dxf_group& group) {
     if (holds != kNoNumber || (at_frontier && may_note(code, line))) return deliver(group, code, line, at_frontier);
     // A name keeps the numbers the record held: those pending from its
     // text are set aside first, those already aside go with the last group.
-    const uint8_t pending = group.pending_;
-    if (pending & dxf_group::kFromText) return deliver_name(group, code, line, at_frontier);
-    if (pending != 0) keep_last_aside(group);
+    // The record's kind is the code's already.
+    uint8_t pending = group.pending_;
+    if (pending & dxf_group::kFromText) {
+        // A long text's numbers are converted now, before it is overwritten.
+        if (group.length_ >= 32) [[unlikely]]
+            return deliver_name(group, code, line, at_frontier);
+        // A short one is set aside, to be converted when a reader asks. The
+        // bytes after a number's text do not count in its conversion: the
+        // text's field is copied as a block, loaded once for both stores.
+        char number_text[32];
+        std::memcpy(number_text, group.text, sizeof number_text);
+        std::memcpy(group.aside_, number_text, sizeof number_text);
+        std::memcpy(last_group_.aside_, number_text, sizeof number_text);
+        group.aside_length_ = group.length_;
+        last_group_.aside_length_ = group.length_;
+        pending = static_cast<uint8_t>(pending << 2);
+    } else if (pending != 0) {
+        keep_last_aside(group);
+    }
     return deliver_short(group, code, group.kind, line, pending, at_frontier, end);
 }
 
 [[gnu::noinline]] int16_t GroupReader::deliver_name(dxf_group& group, int16_t code, std::string_view line,
                                                     bool at_frontier) {
-    // The numbers pending from the text are kept: a short text is set aside,
-    // to be converted when a reader asks; a long one is converted now,
-    // before it is overwritten.
-    // The bytes after a number's text do not count in its conversion: the
-    // text's field is copied as a block.
-    uint8_t pending = 0;
-    if (group.length_ < 32) {
-        std::memcpy(group.aside_, group.text, 32);
-        std::memcpy(last_group_.aside_, group.text, 32);
-        group.aside_length_ = group.length_;
-        last_group_.aside_length_ = group.length_;
-        pending = static_cast<uint8_t>(group.pending_ << 2);
-    } else {
-        group.settle_numbers();
-    }
-    return deliver_short(group, code, kind_of_code(code), line, pending, at_frontier, pos_);
+    group.settle_numbers();
+    return deliver_short(group, code, group.kind, line, 0, at_frontier, pos_);
 }
 
 [[gnu::always_inline]] inline int16_t GroupReader::deliver_number(dxf_group& group, std::string_view line,

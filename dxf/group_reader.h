@@ -199,7 +199,7 @@ private:
     int16_t deliver(dxf_group& group, int16_t code, std::string_view line, bool at_frontier);
     // The usual group of fewer than 32 characters, of a text that is a
     // number (`pending` is then both from the text) or a name (none, or the
-    // numbers deliver_name keeps aside), that the section scan need not note.
+    // numbers deliver_other keeps aside), that the section scan need not note.
     int16_t deliver_short(dxf_group& group, int16_t code, ValueKind kind, std::string_view line, uint8_t pending,
                           bool at_frontier, std::size_t end);
     // The usual group of fewer than 32 characters, at `pos`, ending at `end`,
@@ -209,7 +209,8 @@ private:
     // The same for the usual group (ending at pos_) whose value is no number
     // told by its first bytes, or ends in a blank.
     int16_t deliver_other(dxf_group& group, std::string_view line, std::size_t pos);
-    // The usual name group into a record whose numbers are pending from its text.
+    // The usual name group into a record whose numbers are pending from a
+    // text too long to be set aside: they are converted first.
     int16_t deliver_name(dxf_group& group, int16_t code, std::string_view line, bool at_frontier);
     // The fields of the record just delivered, but for its text and
     // numbers, as the last group, which ends at `end`; keep_last_numbers()

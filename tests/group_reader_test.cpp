@@ -218,8 +218,18 @@ TEST(GroupReaderLines, NumbersNotAskedForCarryOverAsIfConvertedAtOnce) {
 // name, a NUL byte in the input). The numbers expected are those "%ld" and
 // "%lf" read from the number's text, else those of the group before it.
 TEST(GroupReaderLines, NamesAfterANumberKeepItsNumbersHoweverAsked) {
-    const char* const numbers[] = {"7",    "-12.5", "400075.912640077",     " 3.25 ",
-                                   "0x1A", "1e5",   "12345678901234567890", "-1234567890123456.78901234567890123"};
+    // The last two numbers are 31 and 32 characters long: the longest set
+    // aside as text and the shortest converted before the name replaces it.
+    const char* const numbers[] = {"7",
+                                   "-12.5",
+                                   "400075.912640077",
+                                   " 3.25 ",
+                                   "0x1A",
+                                   "1e5",
+                                   "12345678901234567890",
+                                   "-1234567890123456.78901234567890123",
+                                   "1234567890.12345678901234567890",
+                                   "-1234567890.12345678901234567890"};
     struct Ending {
         const char* name;
         std::string eol, name_tail;
