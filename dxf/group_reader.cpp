@@ -569,11 +569,12 @@ constexpr std::array<unsigned char, 64> kKeepRow = [] {
 }
 
 // Copies a group field by field: a copy of the whole record right after its
-// fields were stored one by one would wait for those stores to land.
-void copy_group(dxf_group& to, const dxf_group& from) {
+// fields were stored one by one would wait for those stores to land. The
+// text is taken from `text`: the record's own, or where it stands in the input.
+void copy_group(dxf_group& to, const dxf_group& from, const char* text) {
     to.kind = from.kind;
     to.code = from.code;
-    copy_text(to.text, from.text, from.length_);  // the text's length is kept with it
+    copy_text(to.text, text, from.length_);  // the text's length is kept with it
     to.int_value_ = from.int_value_;
     to.real_value_ = from.real_value_;
     to.pending_ = from.pending_;
@@ -598,7 +599,8 @@ void copy_group(dxf_group& to, const dxf_group& from) {
 }
 
 int16_t GroupReader::read_last_again(dxf_group& group) {
-    copy_group(group, last_group_);
+    // The text of a usual group is copied from the input, where it still stands.
+    copy_group(group, last_group_, last_text_ != nullptr ? last_text_ : last_group_.text);
     re_use_last_ = 0;
     usual_limit_ = usual_stop_;
     return 1;
@@ -887,6 +889,7 @@ int16_t GroupReader::skim_until(int16_t wanted, std::string_view& text, std::spa
     };
     if (re_use_last_ == 1) {
         re_use_last_ = 0;
+        settle_last();
         if (last_group_.code == wanted && one_of_texts(last_group_.text_view())) {
             text = last_group_.text_view();
             return 1;

@@ -55,7 +55,7 @@ struct dxf_group {
 
 private:
     friend class GroupReader;
-    friend void copy_group(dxf_group& to, const dxf_group& from);
+    friend void copy_group(dxf_group& to, const dxf_group& from, const char* text);
     static constexpr uint8_t kIntPending = 1;   // int_value_ is to be taken from text
     static constexpr uint8_t kRealPending = 2;  // real_value_ is to be taken from text
     // The same, from the number text set aside when a name group replaced
@@ -134,8 +134,8 @@ public:
     void pass_before(int16_t wanted);
 
     // One-group push-back: the next read_group delivers the last group again.
+    // Its text stays where it is until it is delivered or asked for.
     void push_back() {
-        settle_last();
         re_use_last_ = 1;
         usual_limit_ = 0;  // the next read takes the way that hands it back
     }

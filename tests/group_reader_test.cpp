@@ -952,6 +952,47 @@ TEST(GroupReaderPushBack, AnotherRecordReceivesAllFiveFields) {
     EXPECT_TRUE(next_group(reader).is(0, "LINE"));
 }
 
+// A skim right after a push-back looks at the group handed back first: its
+// text is the one delivered (numbers and names, read the usual way from LF
+// or CR LF lines, or the long way), whether it matches or is passed over.
+TEST(GroupReaderPushBack, ASkimTakesTheGroupHandedBackWithItsText) {
+    struct Case {
+        const char* value;
+        std::vector<std::string_view> texts;
+        const char* expected;  // the text the skim gives
+    };
+    const std::vector<Case> cases = {
+        {"LINE", {}, "LINE"},      {"LINE", {"ARC", "LINE"}, "LINE"},
+        {"LINE", {"ARC"}, "ARC"},  {"1.5", {}, "1.5"},
+        {"  SOLID ", {}, "SOLID"}, {"A NAME OF THIRTY-FOUR CHARACTERS..", {}, "A NAME OF THIRTY-FOUR CHARACTERS.."}};
+    for (const char* eol : {"\n", "\r\n"}) {
+        for (const Case& c : cases) {
+            for (bool asked : {false, true}) {
+                SCOPED_TRACE(std::string(c.value) + (asked ? ", last group asked for" : "") +
+                             (eol[0] == '\r' ? ", CR LF" : ""));
+                // Code lines met before are read the usual way.
+                std::string raw = std::string("0") + eol + "X" + eol + "10" + eol + "1" + eol;
+                raw += std::string("10") + eol + "2.5" + eol + "0" + eol + c.value + eol;
+                raw += std::string("0") + eol + "ARC" + eol;
+                for (int n = 0; n < 12; ++n)
+                    raw += std::string("999") + eol + "pad" + eol;  // the usual groups' lookahead
+                GroupReader reader(raw);
+                dxf_group g;
+                for (int i = 0; i < 4; ++i) ASSERT_EQ(reader.read_group(g), 1);
+                const std::string delivered = g.text;
+                if (asked) {
+                    EXPECT_EQ(reader.last_group().text_view(), delivered);
+                }
+                reader.push_back();
+                std::string_view text;
+                ASSERT_EQ(reader.skim_until(0, text, c.texts), 1);
+                EXPECT_EQ(text, c.expected);
+                EXPECT_EQ(reader.last_group().text_view(), delivered);
+            }
+        }
+    }
+}
+
 TEST(GroupReaderPushBack, OnlyOneGroupIsHeldBack) {
     GroupReader reader("1\nA\n1\nB\n1\nC\n");
     next_group(reader);
