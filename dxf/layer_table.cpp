@@ -49,20 +49,32 @@ int16_t LayerTable::store_layer(int16_t colour, std::string_view name) {
 }
 
 int16_t LayerTable::look_up_layer(std::string_view name, int16_t& colour) {
-    // Reached when the inline check did not find a short name, and for every
-    // long one, which only the record of the last name found can tell.
-    // A short name is then not the one found last.
+    // A short name is not the one found last: its words tell it whole, and
+    // its look-up makes no call but to enter a new name.
+    if (name.size() > kShortName) [[unlikely]]
+        return look_up_long_layer(name, colour);
+    const FirstNameIndex::Key key = FirstNameIndex::key_of(name);
+    const int32_t number = index_.find(name, key, name_of());
+    if (number == 0) return new_layer(name, colour);
+    const int16_t found_colour = layers_[static_cast<std::size_t>(number) - 1].colour;
+    last_found_number_ = number;
+    last_found_colour_ = found_colour;
+    last_found_words_ = key.words;
+    last_found_length_ = name.size();
+    if (colour > 0) colour = found_colour;
+    return static_cast<int16_t>(number);
+}
+
+[[gnu::noinline]] int16_t LayerTable::look_up_long_layer(std::string_view name, int16_t& colour) {
     int32_t number = last_found_number_;
-    const bool is_short = name.size() <= kShortName;
-    if (is_short || number == 0 || name != layers_[static_cast<std::size_t>(number) - 1].name) {
+    if (number == 0 || name != layers_[static_cast<std::size_t>(number) - 1].name) {
         const FirstNameIndex::Key key = FirstNameIndex::key_of(name);
         number = index_.find(name, key, name_of());
         if (number == 0) return new_layer(name, colour);
         last_found_number_ = number;
-        const layer_rec& found = layers_[static_cast<std::size_t>(number) - 1];
-        last_found_colour_ = found.colour;
+        last_found_colour_ = layers_[static_cast<std::size_t>(number) - 1].colour;
         last_found_words_ = key.words;
-        last_found_length_ = is_short ? name.size() : std::string_view::npos;
+        last_found_length_ = std::string_view::npos;
     }
     if (colour > 0) colour = layers_[static_cast<std::size_t>(number) - 1].colour;
     return static_cast<int16_t>(number);

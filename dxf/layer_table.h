@@ -49,6 +49,8 @@ private:
     bool room_for_one();
     // convert_layer for any name but the short one found last.
     int16_t look_up_layer(std::string_view name, int16_t& colour);
+    // The same for a long name, which only the record of the last name found can tell.
+    int16_t look_up_long_layer(std::string_view name, int16_t& colour);
     // convert_layer for a name the table does not hold.
     int16_t new_layer(std::string_view name, int16_t& colour);
     // The name of a layer number, for the index.
