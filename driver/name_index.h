@@ -115,6 +115,12 @@ public:
         return key;
     }
 
+    // Starts loading the slot where the look-up of `key` begins, for a
+    // caller that has other work to do before it looks the name up.
+    void prefetch(const Key& key) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[key.hash & (slots_.size() - 1)]);
+    }
+
     // The number of the first record of `name` (of key `key`), 0 when none.
     template <typename NameOf>
     int32_t find(std::string_view name, const Key& key, NameOf name_of) const {
@@ -124,6 +130,15 @@ public:
     template <typename NameOf>
     int32_t find(std::string_view name, NameOf name_of) const {
         return find(name, key_of(name), name_of);
+    }
+    // find() for a short name, by its key alone: its slot tells it whole.
+    int32_t find_short(const Key& key) const {
+        if (slots_.empty()) return 0;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.number == 0 || (slot.length == key.length && slot.words == key.words)) return slot.number;
+        }
     }
 
     // Enters `number` as the first record of `name` unless a record holds

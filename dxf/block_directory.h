@@ -32,6 +32,16 @@ public:
     int16_t add_block(std::string_view name);
     // Part number of the first block of that name, 0 when there is none.
     int16_t find_sub(std::string_view name) const;
+    // The same for a short name in two steps: its key, whose place in the
+    // index starts loading at once, and the look-up by that key.
+    FirstNameIndex::Key short_sub_key(std::string_view name) const {
+        const FirstNameIndex::Key key = FirstNameIndex::key_of(name);
+        index_.prefetch(key);
+        return key;
+    }
+    int16_t find_short_sub(const FirstNameIndex::Key& key) const {
+        return static_cast<int16_t>(index_.find_short(key));
+    }
 
     int16_t block_count() const { return static_cast<int16_t>(blocks_.size()); }
     bool full() const { return blocks_.size() >= static_cast<std::size_t>(kMaxBlocks); }

@@ -11,9 +11,22 @@ namespace tarnex {
 
 namespace {
 
+// The block named by an entity. A short name's look-up waits until the
+// reference is placed, so that the load of its place in the index, seldom
+// in the cache, overlaps the reading of the groups after the name.
 struct BlockName {
     char reference[9] = {};
     int16_t part_number = 0;
+    bool key_pending = false;  // part_number is still to be found by key
+    FirstNameIndex::Key key;
+
+    int16_t part(const Conversion& cx) {
+        if (key_pending) {
+            part_number = cx.blocks.find_short_sub(key);
+            key_pending = false;
+        }
+        return part_number;
+    }
 };
 
 // Group 2: the block's whole name is looked up, its first 8 characters name the reference.
@@ -23,13 +36,17 @@ void take_block_name(Conversion& cx, const dxf_group& g, BlockName& block) {
     std::size_t n = std::min<std::size_t>(name.size(), 8);
     name.copy(block.reference, n);
     block.reference[n] = '\0';
-    block.part_number = cx.blocks.find_sub(name);
+    block.key_pending = name.size() <= kShortName;
+    if (block.key_pending)
+        block.key = cx.blocks.short_sub_key(name);
+    else
+        block.part_number = cx.blocks.find_sub(name);
 }
 
 // Stores the reference; the code-0 group is handed back whatever the outcome.
-int16_t place(Conversion& cx, const BlockName& block, double x, double y, double z, const double (&matrix)[9]) {
+int16_t place(Conversion& cx, BlockName& block, double x, double y, double z, const double (&matrix)[9]) {
     cx.reader.push_back();
-    if (block.part_number == 0) {
+    if (block.part(cx) == 0) {
         cx.status.error("insert not found");
         return 1;
     }
@@ -74,7 +91,7 @@ int16_t dxf_insert(Conversion& cx, double x_offset, double y_offset, double z_of
     // j column spacings along the rotated x axis and i row spacings along
     // the rotated y axis from the insertion point. A count below 1 is 1.
     cx.reader.push_back();
-    if (block.part_number == 0) {
+    if (block.part(cx) == 0) {
         cx.status.error("insert not found");
         return 1;
     }

@@ -124,7 +124,8 @@ TEST(BlockDirectory, FindSubNumbersFromTwoAndComparesWholeNamesExactly) {
 
 // The index against a walk of the names in order, on names of every length
 // about the short-name limit that share their ends, with repeats, asked for
-// after every growth of the index and for names never added.
+// after every growth of the index and for names never added; a short name
+// asked for by its key too.
 TEST(BlockDirectory, FindSubFindsWhatAWalkOfTheNamesFinds) {
     std::mt19937 random(73);
     const std::string alphabet = "AB*_";
@@ -150,6 +151,10 @@ TEST(BlockDirectory, FindSubFindsWhatAWalkOfTheNamesFinds) {
         for (int probe = 0; probe < 3; ++probe) {
             const std::string asked = probe == 0 ? name : probe == 1 ? added[random() % added.size()] : random_name();
             ASSERT_EQ(f.blocks.find_sub(asked), walk(asked)) << "\"" << asked << "\" after " << added.size();
+            if (asked.size() <= kShortName) {
+                ASSERT_EQ(f.blocks.find_short_sub(f.blocks.short_sub_key(asked)), walk(asked))
+                    << "\"" << asked << "\" by key after " << added.size();
+            }
         }
     }
     for (const std::string& name : added) ASSERT_EQ(f.blocks.find_sub(name), walk(name)) << name;
@@ -172,6 +177,7 @@ TEST(BlockDirectory, EmptyDirectoryFindsNothing) {
     EXPECT_EQ(f.blocks.block_count(), 0);
     EXPECT_EQ(f.blocks.find_sub(""), 0);
     EXPECT_EQ(f.blocks.find_sub("DOOR"), 0);
+    EXPECT_EQ(f.blocks.find_short_sub(f.blocks.short_sub_key("DOOR")), 0);
 }
 
 TEST(BlockDirectory, NoMemoryLeavesTheNameOutAndTheScanGoesOn) {

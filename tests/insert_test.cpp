@@ -134,6 +134,37 @@ TEST(Insert, NameLookedUpWholeAndCutForTheReference) {
     EXPECT_NE(r.err.find("Insert,LONGNAME2"), std::string::npos) << r.err;
 }
 
+// Short names (up to 16 characters) and long ones replace each other in
+// either order: the last group 2 names the block.
+TEST(Insert, ShortAndLongNamesReplaceEachOther) {
+    const std::vector<std::string> blocks = {"WINDOW", "A_VERY_LONG_BLOCK_NAME_1", "A_VERY_LONG_BLOCK_NAME_2"};
+    RunResult r = convert(drawing({}, empty_blocks(blocks),
+                                  {{0, "INSERT"},
+                                   {2, "A_VERY_LONG_BLOCK_NAME_2"},
+                                   {2, "WINDOW"},
+                                   {10, "1"},
+                                   {0, "INSERT"},
+                                   {2, "WINDOW"},
+                                   {2, "A_VERY_LONG_BLOCK_NAME_2"},
+                                   {10, "2"},
+                                   {0, "INSERT"},
+                                   {2, "WINDOW"},
+                                   {2, "A_VERY_LONG_BLOCK_NAME_1"},
+                                   {2, "NOSUCH"},
+                                   {10, "3"},
+                                   {0, "INSERT"},
+                                   {2, "NOSUCH"},
+                                   {2, "A_VERY_LONG_BLOCK_NAME_1"},
+                                   {10, "4"}}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Parts 2 (WINDOW) and 4, none, and 3.
+    EXPECT_EQ(
+        database(r, "SUBPAR"),
+        (Lines{"**** SUBPAR     3", kInsertIdentity, "   1 WINDOW    131075       1     257", kInsertIdentity,
+               "   1 A_VERY_L  262147       2     257", kInsertIdentity, "   1 A_VERY_L  196611       3     257"}));
+    EXPECT_NE(r.err.find("ERROR: insert not found"), std::string::npos) << r.err;
+}
+
 TEST(Insert, MissingBlockIsReportedAndTheNextEntityConverted) {
     const std::vector<Groups> inserts = {{{0, "INSERT"}, {8, "0"}, {2, "NOSUCH"}, {10, "9"}},
                                          {{0, "INSERT"}, {8, "0"}, {10, "9"}},
