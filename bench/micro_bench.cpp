@@ -179,6 +179,37 @@ void BM_AddPointSmallParts(benchmark::State& state) {
 }
 BENCHMARK(BM_AddPointSmallParts)->Arg(0)->Arg(1);
 
+// Parts of one size after another (Arg 0 points each; every point twice),
+// at tolerance 0 (Arg 1 = 0) or 0.01 (Arg 1 = 1): what the emptying of the
+// index at the end of every part costs against the part's own points. Arg 0
+// = 0: a sequence of sizes that shrink and grow the table in turn.
+void BM_AddPointPartSizes(benchmark::State& state) {
+    static constexpr std::array<std::size_t, 9> kMixed{30000, 50, 500, 100, 3000, 200, 1000, 450, 50};
+    const std::size_t size = static_cast<std::size_t>(state.range(0));
+    PointBench b(30000, 1000.0, 17, state.range(1) == 0 ? 0.0 : 0.01);
+    const std::vector<double>& xyz = b.xyz;
+    tarnex::PartModel model(b.status, b.budget, b.settings);
+    std::size_t start = 0, points = 0;
+    const auto part = [&](std::size_t count) {
+        if (start + count > 30000) start = 0;
+        for (std::size_t i = start; i < start + count; ++i) {
+            benchmark::DoNotOptimize(model.add_point(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]));
+            benchmark::DoNotOptimize(model.add_point(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]));
+        }
+        start += count;
+        points += count;
+        model.reset();
+    };
+    for (auto _ : state) {
+        if (size != 0)
+            part(size);
+        else
+            for (std::size_t count : kMixed) part(count);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(points));
+}
+BENCHMARK(BM_AddPointPartSizes)->ArgsProduct({{50, 100, 200, 300, 500, 1000, 3000, 30000, 0}, {0, 1}});
+
 // Arg 0: coordinates of up to 7 digits; Arg 1: of 15 or more digits.
 void BM_FormatPointLine(benchmark::State& state) {
     std::mt19937_64 rng(3);
