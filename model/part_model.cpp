@@ -187,7 +187,7 @@ int16_t PartModel::add_curve_rec() {
 }
 
 void PartModel::reset() {
-    index_.clear(static_cast<int32_t>(points.size()));
+    index_.clear();
     points.clear();
     lines.clear();
     planes.clear();

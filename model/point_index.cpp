@@ -99,7 +99,7 @@ void PointIndex::reset(double tolerance) {
     if (mode_ != Mode::kNone) new_table(kFirstSlots);
 }
 
-void PointIndex::clear(int32_t last) {
+void PointIndex::clear() {
     loose_.clear();
     if (cells_ == 0) return;
     cells_ = 0;
@@ -107,23 +107,11 @@ void PointIndex::clear(int32_t last) {
         // A large part's table would spread a small part's cells over more
         // memory than its points fill: it starts small again.
         new_table(kFirstSlots);
-    } else if (static_cast<std::size_t>(last) * 8 > slots_.size()) {
+    } else {
+        // A table of at most 16 KiB (and its presence bits) in cache fills
+        // faster than even a few dozen cells are found again one by one.
         std::fill(slots_.begin(), slots_.end(), 0u);
         std::fill(present_.begin(), present_.end(), 0);
-    } else {
-        // Few points: only their cells' slots (and presence words) are
-        // emptied, the last stored first, so that the probes of the cells
-        // stored before one still find them.
-        uint32_t* const slots = slots_.data();
-        const std::size_t mask = mask_;
-        for (std::size_t n = static_cast<std::size_t>(last); n >= 1; --n) {
-            const Link& link = links_[n];
-            if (link.tail == 0) continue;
-            std::size_t s = link.tag & mask;
-            while (head_in(slots[s]) != 0 && head_in(slots[s]) != static_cast<int16_t>(n)) s = (s + 1) & mask;
-            slots[s] = 0;
-            if (mode_ == Mode::kGrid) present_[presence_bit(link.tag) / 64] = 0;
-        }
     }
 }
 
@@ -188,7 +176,7 @@ std::size_t PointIndex::free_slot(uint32_t tag) const {
 }
 
 void PointIndex::new_table(std::size_t size) {
-    slots_ = std::vector<uint32_t>(size);  // all zero: empty
+    slots_.assign(size, 0u);  // all empty
     mask_ = size - 1;
     most_cells_ = size / 2;
     if (mode_ == Mode::kGrid) present_.assign(size * 8 / 64, 0);

@@ -46,8 +46,8 @@ public:
     };
 
     void reset(double tolerance);
-    // Forgets the points 1 to `last` of the part.
-    void clear(int32_t last);
+    // Forgets the points of the part.
+    void clear();
     // The usual path at tolerance 0: a point equal to the first point of a
     // cell, or one of usual coordinates whose cell is not in use. `point`:
     // the number of the point it merges with; else `slot`: the free slot for

@@ -286,10 +286,11 @@ TEST(PointIndexRandomized, MatchesOnLargeSetsThroughGrowthAndResets) {
     }
 }
 
-// Parts of many sizes one after another in one model: the index is emptied
-// slot by slot after a small part, wholly after one that fills much of its
-// table, and replaced by a small table after a large one; every part must
-// then match the walk as a fresh one does.
+// Parts of many sizes one after another in one model: the table is emptied
+// after a part that left it small or mid-sized (a small part after a larger
+// one that grew it, a part that grows an emptied table again), and replaced
+// by a small table after a large one; every part must then match the walk as
+// a fresh one does.
 TEST(PointIndexRandomized, MatchesInPartsOfEverySizeAfterResets) {
     for (double tolerance : {0.0, 0.01, 0.5}) {
         SCOPED_TRACE(describe(tolerance, {0, 0, 0}));
