@@ -759,6 +759,66 @@ TEST(GroupReaderLines, EveryGroupAsAPlainReadingGivesIt) {
     }
 }
 
+// Groups of 3 to 12 bytes, sections a few of them apart: after 0 to all of
+// the groups read, a positioning to every section (back or on, mostly within
+// the 64 bytes whose line feeds the reader took last), a skim to the next
+// name group or a pass to the next code-0 group; the groups read after it
+// are those that follow in the drawing.
+TEST(GroupReaderLines, TinyGroupsReadAlikeAfterAMoveWithinABlock) {
+    std::string text;
+    Strings groups;                       // every group as "code|text"
+    Strings sections;                     // the section names, in order
+    std::vector<std::size_t> after_name;  // the index of the group after each section's name group
+    const char* const fillers[][2] = {{"8", ""}, {"9", "1"}, {"70", ""}, {"8", "ab"}, {"62", "7"}};
+    for (std::size_t s = 0; s < 12; ++s) {
+        const std::string name = "S" + std::to_string(s);
+        text += "0\nSECTION\n2\n" + name + "\n";
+        groups.push_back("0|SECTION");
+        groups.push_back("2|" + name);
+        sections.push_back(name);
+        after_name.push_back(groups.size());
+        for (std::size_t f = 0; f < s % 4; ++f) {
+            const auto& [code, value] = fillers[(s + f) % std::size(fillers)];
+            text += std::string(code) + "\n" + value + "\n";
+            groups.push_back(std::string(code) + "|" + value);
+        }
+    }
+    text += "0\nEOF\n";
+    groups.push_back("0|EOF");
+    auto from = [&groups](std::size_t index) {
+        return Strings(groups.begin() + static_cast<std::ptrdiff_t>(index), groups.end());
+    };
+    for (std::size_t read = 0; read <= groups.size(); ++read) {
+        for (std::size_t s = 0; s < sections.size(); ++s) {
+            GroupReader reader(text);
+            dxf_group g;
+            for (std::size_t i = 0; i < read; ++i) ASSERT_EQ(reader.read_group(g), 1);
+            ASSERT_EQ(reader.position_file(sections[s]), 0);
+            EXPECT_EQ(rest_of_pass(reader), from(after_name[s])) << read << " read, then at " << sections[s];
+        }
+        std::size_t next_name = read;  // the next group of code 2, and the next of code 0
+        while (next_name < groups.size() && groups[next_name].rfind("2|", 0) != 0) ++next_name;
+        std::size_t next_zero = read;
+        while (next_zero < groups.size() && groups[next_zero].rfind("0|", 0) != 0) ++next_zero;
+        GroupReader skimmed(text), passed(text);
+        dxf_group g;
+        for (std::size_t i = 0; i < read; ++i) {
+            ASSERT_EQ(skimmed.read_group(g), 1);
+            ASSERT_EQ(passed.read_group(g), 1);
+        }
+        std::string_view name;
+        if (next_name < groups.size()) {
+            ASSERT_EQ(skimmed.skim_until(2, name), 1) << read;
+            EXPECT_EQ("2|" + std::string(name), groups[next_name]);
+            EXPECT_EQ(rest_of_pass(skimmed), from(next_name + 1)) << read << " read, then skimmed";
+        } else {
+            EXPECT_EQ(skimmed.skim_until(2, name), 0) << read;
+        }
+        passed.pass_before(0);
+        EXPECT_EQ(rest_of_pass(passed), from(next_zero)) << read << " read, then passed";
+    }
+}
+
 // Reads mixed with skims, passes, positioning and push-back move the reader
 // in every way; after each step the reader gives what one that moved only by
 // reading group by group gives (made anew at every positioning). Drawings
