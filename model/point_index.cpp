@@ -254,7 +254,8 @@ int32_t PointIndex::own_head(const std::vector<point_rec>& points, Probe& probe,
 [[gnu::always_inline]] inline int32_t PointIndex::match_in_cell(const std::vector<point_rec>& points, const Key& key,
                                                                 uint32_t tag, double x, double y, double z,
                                                                 int32_t below) const {
-    return first_match(points, head_of(points, key, tag), x, y, z, below);  // head 0: an empty cell
+    const int32_t head = head_of(points, key, tag);
+    return head == 0 ? 0 : first_match(points, head, x, y, z, below);  // most cells probed are empty
 }
 
 // A point with a tiny coordinate, at tolerance 0: it may merge with one in
@@ -380,7 +381,8 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
         for (int k = 0; k < count; ++k)
             if (sums[k] != own_sum || !(cells[k] == probe.key))
                 if (int32_t n = match_in_cell(points, cells[k], tag_of(sums[k]), x, y, z, below)) below = n;
-        if (int32_t n = first_match(points, own_first, x, y, z, below)) below = n;
+        if (own_first != 0)
+            if (int32_t n = first_match(points, own_first, x, y, z, below)) below = n;
         return below == INT32_MAX ? 0 : below;
     }
     // Far-out coordinates: the cells within the reach on every axis (from
