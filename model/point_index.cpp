@@ -232,8 +232,8 @@ int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t he
     }
 }
 
-int32_t PointIndex::own_head(const std::vector<point_rec>& points, Probe& probe, double x, double y, double z,
-                             bool& equal) const {
+[[gnu::always_inline]] inline int32_t PointIndex::own_head(const std::vector<point_rec>& points, Probe& probe, double x,
+                                                           double y, double z, bool& equal) const {
     equal = false;
     const uint16_t check = check_of(probe.tag);
     for (std::size_t s = probe.tag & mask_;; s = (s + 1) & mask_) {
