@@ -157,8 +157,7 @@ int PointIndex::axis_keys(double c, double q, uint64_t (&keys)[kMostAxisKeys]) c
     return n;
 }
 
-bool PointIndex::maybe_present(uint32_t tag) const {
-    if (mode_ != Mode::kGrid) return true;
+bool PointIndex::present(uint32_t tag) const {
     const std::size_t bit = presence_bit(tag);
     return (present_[bit / 64] >> (bit % 64) & 1) != 0;
 }
@@ -221,8 +220,8 @@ int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t he
 // first point is the key; the table always keeps a free slot, which ends
 // every search.
 [[gnu::always_inline]] inline int32_t PointIndex::head_of(const std::vector<point_rec>& points, const Key& key,
-                                                          uint32_t tag) const {
-    if (!maybe_present(tag)) return 0;
+                                                          uint32_t tag, bool grid) const {
+    if (grid && !present(tag)) return 0;
     const uint16_t check = check_of(tag);
     for (std::size_t s = tag & mask_;; s = (s + 1) & mask_) {
         const uint32_t slot = slots_[s];
@@ -252,9 +251,9 @@ int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t he
 }
 
 [[gnu::always_inline]] inline int32_t PointIndex::match_in_cell(const std::vector<point_rec>& points, const Key& key,
-                                                                uint32_t tag, double x, double y, double z,
+                                                                uint32_t tag, bool grid, double x, double y, double z,
                                                                 int32_t below) const {
-    const int32_t head = head_of(points, key, tag);
+    const int32_t head = head_of(points, key, tag, grid);
     return head == 0 ? 0 : first_match(points, head, x, y, z, below);  // most cells probed are empty
 }
 
@@ -280,7 +279,7 @@ int32_t PointIndex::first_match(const std::vector<point_rec>& points, int32_t he
         for (int j = 0; j < counts[1]; ++j)
             for (int l = 0; l < counts[2]; ++l) {
                 const Key key{keys[0][i], keys[1][j], keys[2][l]};
-                if (int32_t n = match_in_cell(points, key, tag_of(sum_of(key)), x, y, z, below)) below = n;
+                if (int32_t n = match_in_cell(points, key, tag_of(sum_of(key)), false, x, y, z, below)) below = n;
             }
     bool equal;
     own_head(points, probe, x, y, z, equal);  // where the point goes if it is stored
@@ -380,7 +379,7 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
         if (equal) return own_first;
         for (int k = 0; k < count; ++k)
             if (sums[k] != own_sum || !(cells[k] == probe.key))
-                if (int32_t n = match_in_cell(points, cells[k], tag_of(sums[k]), x, y, z, below)) below = n;
+                if (int32_t n = match_in_cell(points, cells[k], tag_of(sums[k]), true, x, y, z, below)) below = n;
         if (own_first != 0)
             if (int32_t n = first_match(points, own_first, x, y, z, below)) below = n;
         return below == INT32_MAX ? 0 : below;
@@ -395,7 +394,7 @@ int32_t PointIndex::find(const std::vector<point_rec>& points, double x, double 
         for (int j = 0; j < n1; ++j)
             for (int l = 0; l < n2; ++l) {
                 const Key key{keys[0][i], keys[1][j], keys[2][l]};
-                if (int32_t n = match_in_cell(points, key, tag_of(sum_of(key)), x, y, z, below)) below = n;
+                if (int32_t n = match_in_cell(points, key, tag_of(sum_of(key)), true, x, y, z, below)) below = n;
             }
     bool equal;
     own_head(points, probe, x, y, z, equal);  // where the point goes if it is stored

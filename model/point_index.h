@@ -131,15 +131,16 @@ private:
     int axis_keys(double c, double q, uint64_t (&keys)[kMostAxisKeys]) const;
     int32_t first_match(const std::vector<point_rec>& points, int32_t head, double x, double y, double z,
                         int32_t below) const;
-    // The first point of the cell of `key`, 0 when no point is in it.
-    int32_t head_of(const std::vector<point_rec>& points, const Key& key, uint32_t tag) const;
+    // The first point of the cell of `key`, 0 when no point is in it;
+    // `grid`: grid mode, whose presence bits are looked at first.
+    int32_t head_of(const std::vector<point_rec>& points, const Key& key, uint32_t tag, bool grid) const;
     // head_of for the point's own cell, which also notes in `probe` the
     // slot that holds the cell or would hold it; `equal`: that first point
     // has the point's coordinates.
     int32_t own_head(const std::vector<point_rec>& points, Probe& probe, double x, double y, double z,
                      bool& equal) const;
-    int32_t match_in_cell(const std::vector<point_rec>& points, const Key& key, uint32_t tag, double x, double y,
-                          double z, int32_t below) const;
+    int32_t match_in_cell(const std::vector<point_rec>& points, const Key& key, uint32_t tag, bool grid, double x,
+                          double y, double z, int32_t below) const;
     int32_t first_match_loose(const std::vector<point_rec>& points, double x, double y, double z) const;
     int32_t find_tiny(const std::vector<point_rec>& points, double x, double y, double z, Probe& probe) const;
     static constexpr uint64_t kHashA = 0x9E3779B97F4A7C15ULL, kHashB = 0xC2B2AE3D27D4EB4FULL,
@@ -163,7 +164,7 @@ private:
     // eight for every slot of the table: a clear bit says, without a look at
     // the table, that a cell holds no point.
     std::size_t presence_bit(uint32_t tag) const { return tag & presence_mask_; }
-    bool maybe_present(uint32_t tag) const;
+    bool present(uint32_t tag) const;  // grid mode only
     void mark_present(uint32_t tag);
     static constexpr std::size_t kFirstSlots = 1024;
     static constexpr std::size_t kMostSlots = 65536;  // twice the cells of a full part; tags' lower half
