@@ -131,14 +131,11 @@ public:
     int32_t find(std::string_view name, NameOf name_of) const {
         return find(name, key_of(name), name_of);
     }
-    // find() for a short name, by its key alone: its slot tells it whole.
+    // find() for a short name, by its key alone: its slot tells it whole,
+    // so no record's name is asked for.
     int32_t find_short(const Key& key) const {
         if (slots_.empty()) return 0;
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
-            const Slot& slot = slots_[i];
-            if (slot.number == 0 || (slot.length == key.length && slot.words == key.words)) return slot.number;
-        }
+        return slot_for({}, key, [](int32_t) { return std::string_view(); }).number;
     }
 
     // Enters `number` as the first record of `name` unless a record holds
@@ -160,7 +157,8 @@ private:
         int32_t number = 0;  // 0: an empty slot
     };
 
-    // The slot that holds `name`, or the empty one where it would go.
+    // The slot that holds the name of key `key` (`name`, read only when it
+    // is long), or the empty one where it would go.
     template <typename NameOf>
     const Slot& slot_for(std::string_view name, const Key& key, NameOf name_of) const {
         const std::size_t mask = slots_.size() - 1;
@@ -168,7 +166,7 @@ private:
             const Slot& slot = slots_[i];
             if (slot.number == 0) return slot;
             if (slot.length == key.length && slot.words == key.words &&
-                (name.size() <= kShortName || name_of(slot.number) == name))
+                (key.length <= kShortName || name_of(slot.number) == name))
                 return slot;
         }
     }

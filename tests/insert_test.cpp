@@ -157,7 +157,7 @@ TEST(Insert, ShortAndLongNamesReplaceEachOther) {
                                    {2, "A_VERY_LONG_BLOCK_NAME_1"},
                                    {10, "4"}}));
     ASSERT_EQ(r.status, 0) << r.err;
-    // Parts 2 (WINDOW) and 4, none, and 3.
+    // Part numbers 2 (WINDOW) and 4, none, and 3.
     EXPECT_EQ(
         database(r, "SUBPAR"),
         (Lines{"**** SUBPAR     3", kInsertIdentity, "   1 WINDOW    131075       1     257", kInsertIdentity,
